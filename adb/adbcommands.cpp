@@ -48,9 +48,10 @@ QStringList echoExternalStorage(const QString &serial)
 
 QStringList listPackages(const QString &serial)
 {
+    // All of them: with the app's name as a filter, "not installed" would be an empty answer,
+    // which a dropped link gives too. The list always holds the system's own "android".
     return shell(serial,
-                 {QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages"),
-                  PackageName});
+                 {QStringLiteral("pm"), QStringLiteral("list"), QStringLiteral("packages")});
 }
 
 QStringList catRuntimeManifest(const QString &serial)

@@ -2,21 +2,26 @@
 #include "adb/adbcommands.h"
 #include "app/cbrelvopico.h"
 
-HeadsetAnswer CBrelvoPico::queryHeadset(const QStringList &arguments)
+HeadsetAnswer CBrelvoPico::queryHeadset(const QStringList &arguments, Silence silence)
 {
     // The first question that goes unanswered ends the asking: a headset that hung once would
     // cost the whole bound on every question after it.
     if (!known.unanswered.isEmpty())
         return {HeadsetAnswer::NotAnswered, QString(), known.unanswered};
     const AdbRun run = runAdbCommand(arguments);
-    if (run.outcome == AdbRun::Ended && run.exitCode != 255 && !saidByAdb(run.err))
+    const QString complaints = withoutAdbNotices(run.err);
+    // Since adb 35, a shell whose link drops ends with exit code 255. Older adb ends it with
+    // exit code 0 and no byte at all, as older firmware's shell ends everything: each question
+    // is asked so that a true answer says something.
+    const bool dropped = run.exitCode == 255
+            || (silence == Silence::Unanswered && run.out.isEmpty() && complaints.isEmpty());
+    if (run.outcome == AdbRun::Ended && !dropped && !saidByAdb(run.err))
         return {run.exitCode == 0 ? HeadsetAnswer::Answered : HeadsetAnswer::AnsweredNo, run.out,
-                withoutAdbNotices(run.err)};
-    // Since adb 35, a shell whose link drops ends with exit code 255.
+                complaints};
     known.unanswered = run.outcome == AdbRun::Stopped ? adbNoAnswer()
             : run.outcome != AdbRun::Ended            ? adbProblem(run)
-            : run.exitCode == 255                     ? headsetDisconnected()
-                                                      : withoutAdbNotices(run.err);
+            : dropped                                 ? headsetDisconnected()
+                                                      : complaints;
     return {HeadsetAnswer::NotAnswered, run.out, known.unanswered};
 }
 

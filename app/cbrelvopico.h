@@ -146,7 +146,10 @@ private:
     // Asks the devices that their listing leaves in doubt, once while the answers are kept.
     void askDevices(const QList<ListedDevice> &devices);
     bool hasDevicesToAsk(const QList<ListedDevice> &devices) const;
-    HeadsetAnswer queryHeadset(const QStringList &arguments);
+    // Whether a command that prints nothing was answered: a question always prints something
+    // when the headset answers it, a removal need not.
+    enum class Silence { Unanswered, Done };
+    HeadsetAnswer queryHeadset(const QStringList &arguments, Silence silence = Silence::Unanswered);
 
     void drainAdbOutput();
     // Serves the event loop for this long.

@@ -67,17 +67,15 @@ void CBrelvoPico::uninstall(const QString &headset)
         return;
     }
     if (installed.text.isEmpty()) {
-        // adb before 35.0.1 answers a query whose link dropped as an empty success: "not
-        // installed" holds only if the headset is still there.
-        if (stillTheHeadset(headset))
-            logInfo(QStringLiteral("Package is already uninstalled!"));
+        logInfo(QStringLiteral("Package is already uninstalled!"));
         return;
     }
     if (!uninstallPackage(headset) || !finishAction(PackageVerb::Uninstall, headset))
         return;
-    // Only now that the app is gone: an app the headset refused to remove keeps its data.
-    removeAppData(headset);
     logInfo(QStringLiteral("Package uninstalled successfully!"));
+    // Only now that the app is gone: an app the headset refused to remove keeps its data. What
+    // is left behind comes last, where a user who reads the last line sees it.
+    removeAppData(headset);
 }
 
 bool CBrelvoPico::uninstallPackage(const QString &headset)
@@ -94,14 +92,20 @@ void CBrelvoPico::removeAppData(const QString &serial)
     // or a stray space would delete far more than the app's own folders.
     const QString storage = getExternalStorage(serial);
     if (!isSafeStoragePath(storage)) {
-        logInfo(QStringLiteral("Could not find the headset's storage folder; the app's data "
-                               "folders were left in place."));
+        const QString left = QStringLiteral("Could not find the headset's storage folder; the "
+                                            "app's data folders were left in place.");
+        if (known.unanswered.isEmpty()) {
+            logInfo(left);
+        } else {
+            logError(left);
+            advise(known.unanswered);
+        }
         return;
     }
     // What rm says of folders that are not there is of no interest; the app's own folders that
     // it could not remove, or a removal that was cut, the user may want to know of.
     const QStringList paths = appDataPaths(storage);
-    const HeadsetAnswer removal = queryHeadset(Adb::removeAppData(serial, paths));
+    const HeadsetAnswer removal = queryHeadset(Adb::removeAppData(serial, paths), Silence::Done);
     const bool cut = removal.kind == HeadsetAnswer::NotAnswered;
     const QStringList left =
             cut ? paths : pathsLeft(paths, removal.text + QLatin1Char('\n') + removal.instead);

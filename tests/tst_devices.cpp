@@ -280,13 +280,13 @@ void TestDevices::newerClients_data()
                            openXrLine}
                     + disconnected("installing");
     // adb 1.0.41 and 34.0.5 end a command whose link dropped with exit code 0 and no word.
-    QJsonObject dropsAtQuery =
-            Bench::simulated({installed},
-                             {Bench::rule({"-s", "PA1", "shell", "pm", "list", "packages", package},
-                                          {Bench::replay("adb-34.0.5/shell-link-dropped")})});
+    QJsonObject dropsAtQuery = Bench::simulated(
+            {installed},
+            {Bench::rule(listPackages("PA1"), {Bench::replay("adb-34.0.5/shell-link-dropped")})});
     dropsAtQuery.insert("vanishAfter", 2);
     QTest::newRow("link drops during the package query, adb 34")
-            << "uninstallPushButton" << dropsAtQuery << QStringList{uninstalling} + notFound;
+            << "uninstallPushButton" << dropsAtQuery
+            << QStringList{uninstalling, notAsked, reconnectAdvice};
     QJsonObject dropsAtUninstall =
             Bench::simulated({installed},
                              {Bench::rule({"-s", "PA1", "uninstall", package},
@@ -299,10 +299,8 @@ void TestDevices::newerClients_data()
     // adb 35.0.1 and later (client/commandline.cpp: a shell whose link drops returns 255).
     QTest::newRow("link drops during a query, derived from adb 35's source")
             << "uninstallPushButton"
-            << Bench::simulated(
-                       {installed},
-                       {Bench::rule({"-s", "PA1", "shell", "pm", "list", "packages", package},
-                                    Bench::reply("", "", 255))})
+            << Bench::simulated({installed},
+                                {Bench::rule(listPackages("PA1"), Bench::reply("", "", 255))})
             << QStringList{uninstalling, notAsked, reconnectAdvice};
 }
 

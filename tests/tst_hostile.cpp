@@ -163,7 +163,7 @@ void TestHostile::uninstallAnswers_data()
             << QStringList{uninstalling, "I Package is already uninstalled!"} << QJsonObject();
     QTest::newRow("20 MB storage path")
             << bytes("/sdcard ", 2 * 1024 * 1024 / 8) << false
-            << QStringList{uninstalling, storageUnknown, uninstalled} << QJsonObject();
+            << QStringList{uninstalling, uninstalled, storageUnknown} << QJsonObject();
     QTest::newRow("every query hangs")
             << QJsonObject{{"hang", true}} << true
             << QStringList{uninstalling, notAsked, noAnswerAdvice} << QJsonObject();
@@ -172,10 +172,11 @@ void TestHostile::uninstallAnswers_data()
             << QStringList{uninstalling, notAsked} << QJsonObject();
     QTest::newRow("storage query hangs")
             << QJsonObject{{"hang", true}} << false
-            << QStringList{uninstalling, storageUnknown, uninstalled} << QJsonObject();
+            << QStringList{uninstalling, uninstalled, storageUnanswered, noAnswerAdvice}
+            << QJsonObject();
     QTest::newRow("storage with a space")
             << bytes("/storage/emulated/0 /system\n") << false
-            << QStringList{uninstalling, storageUnknown, uninstalled} << QJsonObject();
+            << QStringList{uninstalling, uninstalled, storageUnknown} << QJsonObject();
     QTest::newRow("markup in the uninstall error")
             << bytes("/sdcard\n") << false
             << QStringList{uninstalling,
@@ -236,11 +237,12 @@ void TestHostile::unplugged_data()
     QTest::newRow("uninstall, after the second detection")
             << "uninstall" << 3 << QStringList{uninstalling} + disconnected("uninstalling");
     QTest::newRow("uninstall, after the uninstall")
-            << "uninstall" << 4 << QStringList{uninstalling, storageUnknown, uninstalled};
+            << "uninstall" << 4
+            << QStringList{uninstalling, uninstalled, storageUnanswered, reconnectAdvice};
     QTest::newRow("uninstall, after the storage query")
             << "uninstall" << 5
-            << QStringList{uninstalling, dataLeft(dataPaths(storage)), reconnectAdvice,
-                           uninstalled};
+            << QStringList{uninstalling, uninstalled, dataLeft(dataPaths(storage)),
+                           reconnectAdvice};
 }
 
 void TestHostile::unplugged()

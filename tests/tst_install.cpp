@@ -319,21 +319,37 @@ void TestInstall::unansweredQuestions_data()
     // A device that cannot say who made it may be a phone: it is not taken for the headset.
     QTest::newRow("maker, no answer in time") << maker << silent;
     QTest::newRow("maker, link dropped") << maker << silent;
+    // adb before 35 ends a command whose link dropped with exit code 0 and no byte at all, and
+    // older firmware's shell ends every command so: silence is no answer to a question.
+    const QStringList reconnect = stops + QStringList{reconnectAdvice};
+    QTest::newRow("version, link dropped, no byte")
+            << QStringList{"-s", "P4", "shell", "getprop", "ro.pico.systemversion"} << reconnect;
+    QTest::newRow("model, link dropped, no byte") << model << reconnect;
+    QTest::newRow("OpenXR manifest, link dropped, no byte")
+            << QStringList{"-s", "P4", "shell", "cat"} << reconnect;
+    QTest::newRow("OpenXR library, link dropped, no byte")
+            << QStringList{"-s", "P4", "shell", "ls"} << reconnect;
+    QTest::newRow("maker, link dropped, no byte") << maker << silent;
 }
 
 void TestInstall::unansweredQuestions()
 {
     QFETCH(QStringList, question);
     QFETCH(QStringList, lines);
-    const bool hangs = QString(QTest::currentDataTag()).contains("in time");
+    const QString tag = QTest::currentDataTag();
+    const bool hangs = tag.contains("in time");
     QJsonObject a8110 = Bench::pico("PA8110", "A8110");
     a8110.insert("product", "A8110");
     a8110.insert("device", "A8110");
-    Bench bench(Bench::simulated({question.value(1) == "P4" ? Bench::pico("P4") : a8110},
-                                 {QJsonObject{{"prefix", QJsonArray::fromStringList(question)},
-                                              {"responses",
-                                               QJsonArray{hangs ? QJsonObject{{"hang", true}}
-                                                                : Bench::reply("", "", 255)}}}}));
+    QJsonObject device = question.value(1) == "P4" ? Bench::pico("P4") : a8110;
+    device.insert("oldShell", tag.contains("no byte"));
+    Bench bench(Bench::simulated(
+            {device},
+            {QJsonObject{{"prefix", QJsonArray::fromStringList(question)},
+                         {"responses",
+                          QJsonArray{hangs ? QJsonObject{{"hang", true}}
+                                           : Bench::reply("", "",
+                                                          tag.contains("no byte") ? 0 : 255)}}}}));
     bench.window()->setAdbTimeout(2000);
     QCOMPARE(bench.click("installPushButton"), lines);
     // Nothing is installed, nothing more is asked, and the wait counted while adb did not answer.

@@ -34,8 +34,7 @@ void TestQueries::queries_data()
 
     const QStringList model = {"-s", "PA1", "shell", "getprop", "ro.product.model"};
     const QStringList storage = {"-s", "PA1", "shell", "echo $EXTERNAL_STORAGE"};
-    const QStringList package = {
-            "-s", "PA1", "shell", "pm", "list", "packages", "com.Brelvo.BrelvoVRViewer"};
+    const QStringList package = Expected::listPackages("PA1");
     // The captured answers reach these queries in the actions' cases, whose simulated headset
     // answers as the captures do; these are the edges. The error stream of the model and
     // storage queries is never looked at.
@@ -48,7 +47,11 @@ void TestQueries::queries_data()
             << "storage" << storage << Bench::reply("", "noise\n") << "" << true;
     QTest::newRow("not installed, adb's server replaced")
             << "package" << package
-            << Bench::reply("", adbCapture("devices-server-version-mismatch").err) << "" << true;
+            << Bench::reply("package:android\n", adbCapture("devices-server-version-mismatch").err)
+            << "" << true;
+    QTest::newRow("nothing but adb's notices")
+            << "package" << package
+            << Bench::reply("", adbCapture("devices-server-version-mismatch").err) << "" << false;
     QTest::newRow("headset gone") << "package" << package << Bench::replay("shell-device-not-found")
                                   << "" << false;
 }

@@ -328,10 +328,8 @@ void TestRealAdb::headsetLostDuringThePackageQuery()
     QVERIFY(!connectHeadset(profile).isEmpty());
     // The client answers the dropped query as an empty success, which must not read as "not
     // installed" while the app is still on the headset.
-    const QStringList lines = bench->click("uninstallPushButton");
-    QCOMPARE(lines.value(0), uninstalling);
-    if (lines.mid(1) != notFound)
-        QCOMPARE(lines.mid(1), notAnswering("offline"));
+    QCOMPARE(bench->click("uninstallPushButton"),
+             (QStringList{uninstalling, notAsked, reconnectAdvice}));
 }
 
 void TestRealAdb::serverStartedByTheProgram()

@@ -395,6 +395,7 @@ void TestTextRules::yesOrNo_data()
     row("notice", "older client, out of date", "adb server is out of date.  killing...", true);
     row("notice", "shell-no-devices", adbCapture("shell-no-devices").err.trimmed(), false);
 
+    captured("package", "pm-list-all", true);
     captured("package", "pm-list-installed", true);
     captured("package", "pm-list-none", false);
     // pm matches any name that contains the one asked for.

@@ -18,8 +18,8 @@ private slots:
     void removesExactlyTheAppData();
     void unsafeStorageRemovesNothing_data();
     void unsafeStorageRemovesNothing();
-    void removalFails_data();
-    void removalFails();
+    void unansweredQuestions_data();
+    void unansweredQuestions();
     void verdicts_data();
     void verdicts();
     void adbAnswers_data();
@@ -74,8 +74,7 @@ void TestUninstall::earlyStops_data()
                                 << Calls{devices};
     QTest::newRow("not installed")
             << true << all << Bench::simulated({Bench::pico("PA1")})
-            << QStringList{uninstalling, alreadyUninstalled}
-            << Calls{devices, {"-s", "PA1", "shell", "pm", "list", "packages", package}, devices};
+            << QStringList{uninstalling, alreadyUninstalled} << Calls{devices, listPackages("PA1")};
 }
 
 void TestUninstall::earlyStops()
@@ -97,7 +96,7 @@ void TestUninstall::removesExactlyTheAppData()
     QCOMPARE(bench.click("uninstallPushButton"), (QStringList{uninstalling, uninstalled}));
     QCOMPARE(bench.journal(),
              (Calls{devices,
-                    {"-s", "PA1", "shell", "pm", "list", "packages", package},
+                    listPackages("PA1"),
                     devices,
                     uninstallPA1,
                     {"-s", "PA1", "shell", "echo $EXTERNAL_STORAGE"},
@@ -140,38 +139,57 @@ void TestUninstall::unsafeStorageRemovesNothing()
                                               Bench::reply(storageText + "\n"))}));
 
     QCOMPARE(bench.click("uninstallPushButton"),
-             (QStringList{uninstalling, storageUnknown, uninstalled}));
+             (QStringList{uninstalling, uninstalled, storageUnknown}));
     for (const QStringList &call : bench.journal())
         QVERIFY2(!call.contains("rm"), qPrintable(call.join(' ')));
     QCOMPARE(bench.deviceState().value("files").toObject(), before);
 }
 
-void TestUninstall::removalFails_data()
+void TestUninstall::unansweredQuestions_data()
 {
+    QTest::addColumn<QStringList>("question");
     QTest::addColumn<QJsonObject>("answer");
     QTest::addColumn<QStringList>("lines");
 
-    // The app itself is gone; the log says which of its data may be left.
+    const QStringList pm = listPackages("PA1");
+    const QStringList echo = {"-s", "PA1", "shell", "echo $EXTERNAL_STORAGE"};
+    const QStringList rm = {"-s", "PA1", "shell", "rm"};
+    // adb before 35 ends a command whose link dropped with exit code 0 and no byte at all, and
+    // older firmware's shell ends every command so: silence is no answer to a question.
+    const QJsonObject silence = Bench::reply("", "", 0);
+    QTest::newRow("installed apps, link dropped, no byte")
+            << pm << silence << QStringList{uninstalling, notAsked, reconnectAdvice};
+    QTest::newRow("storage, link dropped, no byte")
+            << echo << silence
+            << QStringList{uninstalling, uninstalled, storageUnanswered, reconnectAdvice};
+    // A removal says nothing when it removed everything. The app itself is gone; the log says
+    // which of its data may be left, after the uninstall's success.
     const QStringList all = dataPaths(storage);
-    QTest::newRow("no answer in time")
-            << QJsonObject{{"hang", true}}
-            << QStringList{uninstalling, dataLeft(all), noAnswerAdvice, uninstalled};
-    QTest::newRow("link dropped") << Bench::reply(
-            "", "", 255) << QStringList{uninstalling, dataLeft(all), reconnectAdvice, uninstalled};
-    QTest::newRow("one folder refused")
+    QTest::newRow("removal, no byte") << rm << silence << QStringList{uninstalling, uninstalled};
+    QTest::newRow("removal, no answer in time")
+            << rm << QJsonObject{{"hang", true}}
+            << QStringList{uninstalling, uninstalled, dataLeft(all), noAnswerAdvice};
+    QTest::newRow("removal, link dropped")
+            << rm << Bench::reply("", "", 255)
+            << QStringList{uninstalling, uninstalled, dataLeft(all), reconnectAdvice};
+    QTest::newRow("removal, one folder refused")
+            << rm
             << Bench::reply("",
                             "rm: " + all.at(3) + "/main.1.obb: Permission denied\nrm: " + all.at(2)
                                     + ": No such file or directory\n",
                             1)
-            << QStringList{uninstalling, dataLeft({all.at(3)}), uninstalled};
+            << QStringList{uninstalling, uninstalled, dataLeft({all.at(3)})};
 }
 
-void TestUninstall::removalFails()
+void TestUninstall::unansweredQuestions()
 {
+    QFETCH(QStringList, question);
     QFETCH(QJsonObject, answer);
     QFETCH(QStringList, lines);
-    Bench bench(Bench::simulated({installedPico()},
-                                 {QJsonObject{{"prefix", QJsonArray{"-s", "PA1", "shell", "rm"}},
+    QJsonObject headset = installedPico();
+    headset.insert("oldShell", true);
+    Bench bench(Bench::simulated({headset},
+                                 {QJsonObject{{"prefix", QJsonArray::fromStringList(question)},
                                               {"responses", QJsonArray{answer}}}}));
     bench.window()->setAdbTimeout(2000);
     QCOMPARE(bench.click("uninstallPushButton"), lines);
@@ -249,8 +267,7 @@ void TestUninstall::headsetGoneAtTheSecondDetection()
                                     Bench::replay("devices-offline")})}));
     QCOMPARE(bench.click("uninstallPushButton"),
              (QStringList{uninstalling} + notAnswering("offline")));
-    QCOMPARE(bench.journal(),
-             (Calls{devices, {"-s", "PA1", "shell", "pm", "list", "packages", package}, devices}));
+    QCOMPARE(bench.journal(), (Calls{devices, listPackages("PA1"), devices}));
 }
 
 void TestUninstall::buttonsAreDisabledWhileAdbWorks()

@@ -188,7 +188,8 @@ Output Headset::shell(const QStringList &args)
         o.out = argv.mid(1).join(QLatin1Char(' ')).toUtf8() + '\n';
     } else if (command == QLatin1String("pm") && argv.value(1) == QLatin1String("list")
                && argv.value(2) == QLatin1String("packages")) {
-        for (const QString &package : packages()) {
+        // The system's own package is on every device.
+        for (const QString &package : QStringList{QStringLiteral("android")} + packages()) {
             if (package.contains(argv.value(3)))
                 o.out += "package:" + package.toUtf8() + '\n';
         }

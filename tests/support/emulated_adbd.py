@@ -119,7 +119,8 @@ class Device:
         elif command == "echo":
             out = (" ".join(argv[1:]) + "\n").encode()
         elif command == "pm" and argv[1:3] == ["list", "packages"]:
-            for package in profile["packages"]:
+            # The system's own package is on every device.
+            for package in ["android"] + profile["packages"]:
                 if len(argv) < 4 or argv[3] in package:
                     out += ("package:" + package + "\n").encode()
         elif command == "cat":

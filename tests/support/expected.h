@@ -22,6 +22,7 @@ inline const QString legacyLine =
 inline const QString storageUnknown =
         QStringLiteral("I Could not find the headset's storage folder; the app's data folders "
                        "were left in place.");
+inline const QString storageUnanswered = QLatin1Char('E') + storageUnknown.mid(1);
 inline const QString notAsked =
         QStringLiteral("E Could not read the installed apps from the Pico headset! -> Please "
                        "reconnect it and try again.");
@@ -120,6 +121,12 @@ inline const QString package = QStringLiteral("com.Brelvo.BrelvoVRViewer");
 inline const QString storage = QStringLiteral("/storage/emulated/0");
 inline const QString listingHeader = QStringLiteral("List of devices attached\n");
 inline const QStringList devices = {QStringLiteral("devices"), QStringLiteral("-l")};
+inline QStringList listPackages(const QString &serial)
+{
+    return {QStringLiteral("-s"),    serial,
+            QStringLiteral("shell"), QStringLiteral("pm"),
+            QStringLiteral("list"),  QStringLiteral("packages")};
+}
 
 // One ready device's line in `adb devices -l`.
 inline QString readyLine(const QString &serial, const QString &model)
