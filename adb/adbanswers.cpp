@@ -119,3 +119,14 @@ bool listsAnyPath(const QString &lsOutput, const QStringList &paths)
     return std::any_of(lines.cbegin(), lines.cend(),
                        [&paths](const QString &line) { return paths.contains(line.trimmed()); });
 }
+
+QString versionName(const QString &dumpsys)
+{
+    static const QLatin1String key("versionName=");
+    for (const QString &line : answerLines(dumpsys)) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(key))
+            return trimmed.mid(key.size()).trimmed();
+    }
+    return QString();
+}

@@ -46,4 +46,8 @@ bool listsPackage(const QString &pmOutput, const QString &package);
 // about missing paths on the same stream).
 bool listsAnyPath(const QString &lsOutput, const QStringList &paths);
 
+// The first "versionName=" of `dumpsys package <name>`, the installed app's own; empty without
+// one.
+QString versionName(const QString &dumpsys);
+
 #endif // ADBANSWERS_H

@@ -80,6 +80,11 @@ QStringList uninstall(const QString &serial)
     return forDevice(serial, {QStringLiteral("uninstall"), PackageName});
 }
 
+QStringList dumpsysPackage(const QString &serial)
+{
+    return shell(serial, {QStringLiteral("dumpsys"), QStringLiteral("package"), PackageName});
+}
+
 QStringList killServer()
 {
     return {QStringLiteral("kill-server")};

@@ -42,6 +42,8 @@ QStringList listRuntimeLibrary(const QString &serial, const QString &library);
 QStringList removeAppData(const QString &serial, const QStringList &paths);
 QStringList install(const QString &serial, const QString &apkPath);
 QStringList uninstall(const QString &serial);
+// What the package manager knows of the installed app, its versionName among it.
+QStringList dumpsysPackage(const QString &serial);
 QStringList killServer();
 
 } // namespace Adb

@@ -88,6 +88,13 @@ QString headsetName(const QString &modelField)
     return QString();
 }
 
+QString modelWithName(const QString &model)
+{
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9]"));
+    const QString name = headsetName(QString(model).replace(other, QStringLiteral("_")));
+    return name.isEmpty() || name == model ? model : QStringLiteral("%1 (%2)").arg(name, model);
+}
+
 QString ListedDevice::displayName() const
 {
     const QString field = this->field(QStringLiteral("model"));

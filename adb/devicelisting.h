@@ -43,6 +43,9 @@ QList<ListedDevice> parseDeviceListing(const QString &listing);
 // The name that users know a Pico headset by, from the model field of its listing, or empty for
 // a model that is not a known Pico's.
 QString headsetName(const QString &modelField);
+// A model as the headset reports it, with the name its users know where that is another:
+// "Pico 4 (A8110)".
+QString modelWithName(const QString &model);
 
 // What ready devices said of themselves where their listing leaves it open, by serial: their
 // maker (ro.product.manufacturer, else ro.product.brand; empty when they did not say), and the

@@ -5,6 +5,7 @@
 #include "adb/devicelisting.h"
 #include "app/activitylog.h"
 #include "app/headsetmessages.h"
+#include "ops/install.h"
 #include "ui_cbrelvopico.h"
 
 #include <QByteArray>
@@ -225,6 +226,7 @@ private:
         QTimer ticks;
         bool longWaitSaid = false;
         int longWait = LongWaitMs;
+        SentShare share; // of the APK, while adb installs it
     } waitLine;
 };
 

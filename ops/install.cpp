@@ -1,9 +1,41 @@
+#include "ops/install.h"
+#include "adb/adbanswers.h"
 #include "adb/adbcommands.h"
+#include "adb/devicelisting.h"
 #include "app/cbrelvopico.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+QString megabytes(qint64 bytes)
+{
+    const double mb = double(bytes) / (1024 * 1024);
+    return QStringLiteral("%1 MB").arg(mb, 0, 'f', mb < 9.95 ? 1 : 0);
+}
+
+QString SentShare::words(qint64 bytesRead, qint64 seconds)
+{
+    most = qMax(most, bytesRead);
+    if (!wanted() || most <= 0)
+        return QStringLiteral("%1 s").arg(seconds);
+    if (most >= size)
+        return QStringLiteral("all of it sent; the headset is installing it, %1 s").arg(seconds);
+    return QStringLiteral("%1 % of %2, %3 s")
+            .arg(most * 100 / size) // 99 at most, short of the whole file
+            .arg(megabytes(size))
+            .arg(seconds);
+}
+
+QString appOnHeadsetLine(const QString &versionName)
+{
+    const QString app = versionName.isEmpty()
+            ? QStringLiteral("Brelvo VR Viewer")
+            : QStringLiteral("Brelvo VR Viewer %1").arg(versionName);
+    return app
+            + QStringLiteral(" is now on the headset. -> Put the headset on and open it from the "
+                             "Library, under Unknown sources.");
+}
 
 void CBrelvoPico::on_installPushButton_clicked()
 {
@@ -13,8 +45,13 @@ void CBrelvoPico::on_installPushButton_clicked()
 void CBrelvoPico::install(const QString &headset)
 {
     logWaitLine(QStringLiteral("Installing package, please wait ..."));
-    if (installPackage(headset) && finishAction(PackageVerb::Install, headset))
-        logInfo(QStringLiteral("Package installed successfully!"));
+    if (!installPackage(headset) || !finishAction(PackageVerb::Install, headset))
+        return;
+    logInfo(QStringLiteral("Package installed successfully!"));
+    // What a helper asks first, and what a newcomer looks for in vain on the home screen.
+    const HeadsetAnswer dump = queryHeadset(Adb::dumpsysPackage(headset));
+    logInfo(appOnHeadsetLine(dump.kind == HeadsetAnswer::Answered ? versionName(dump.text)
+                                                                  : QString()));
 }
 
 bool CBrelvoPico::installPackage(const QString &headset)
@@ -38,7 +75,7 @@ bool CBrelvoPico::installPackage(const QString &headset)
         if (!version.isEmpty())
             logInfo(QStringLiteral("PICO OS version: ") + version);
         if (!model.isEmpty())
-            logInfo(QStringLiteral("Device model: ") + model);
+            logInfo(QStringLiteral("Device model: ") + modelWithName(model));
         if (openXr) {
             logInfo(QStringLiteral(
                     "Firmware provides an OpenXR runtime -> installing the OpenXR build."));
@@ -55,7 +92,8 @@ bool CBrelvoPico::installPackage(const QString &headset)
         return false;
     }
     // The absolute path as the platform writes it: with backslashes on Windows.
-    startAdbCommand(
-            Adb::install(headset, QDir::toNativeSeparators(QFileInfo(apk).absoluteFilePath())));
+    if (startAdbCommand(
+                Adb::install(headset, QDir::toNativeSeparators(QFileInfo(apk).absoluteFilePath()))))
+        waitLine.share = SentShare(QFileInfo(apk).size());
     return true;
 }

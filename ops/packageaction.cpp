@@ -1,4 +1,5 @@
 #include "adb/adbanswers.h"
+#include "adb/processio.h"
 #include "app/cbrelvopico.h"
 
 #include <QProcess>
@@ -14,13 +15,18 @@ void CBrelvoPico::logWaitLine(const QString &text)
     waitLine.clock.start();
     waitLine.ticks.start();
     waitLine.longWaitSaid = false;
+    waitLine.share = SentShare();
 }
 
 void CBrelvoPico::showWaitTime()
 {
-    replaceLogLine(
-            waitLine.block, LogKind::Info,
-            QStringLiteral("%1 %2 s").arg(waitLine.text).arg(waitLine.clock.elapsed() / 1000));
+    // Reading the count is one small system call a second.
+    const qint64 read = waitLine.share.wanted() && process->state() == QProcess::Running
+            ? bytesReadByProcess(process->processId())
+            : -1;
+    replaceLogLine(waitLine.block, LogKind::Info,
+                   waitLine.text + QLatin1Char(' ')
+                           + waitLine.share.words(read, waitLine.clock.elapsed() / 1000));
     if (!waitLine.longWaitSaid && waitLine.clock.elapsed() >= waitLine.longWait) {
         waitLine.longWaitSaid = true;
         logInfo(QStringLiteral("Big installs over USB can take several minutes. -> Please keep the "

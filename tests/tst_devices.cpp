@@ -144,14 +144,14 @@ void TestDevices::headsetOnlyItsAnswerNames()
     Bench bench(Bench::simulated(devices));
     const QStringList lines = bench.click("installPushButton");
     QCOMPARE(lines.value(0), usingLine);
-    QCOMPARE(lines.constLast(), installed);
+    QCOMPARE(lines.constLast(), onHeadset());
     // Each device is asked once; everything after names the USB entry.
     const Calls calls = bench.journal();
     QCOMPARE(calls.mid(0, 1 + asked.size()), Calls{Expected::devices} + asked);
     QCOMPARE(calls.value(1 + asked.size()), Expected::devices);
     for (const QStringList &call : calls.mid(2 + asked.size()))
         QCOMPARE(call.mid(0, 2), (QStringList{"-s", usbSerial}));
-    QCOMPARE(calls.constLast(), installOn(bench, usbSerial));
+    QCOMPARE(calls.value(calls.size() - 2), installOn(bench, usbSerial));
 }
 
 void TestDevices::notReadyStates_data()
@@ -326,7 +326,7 @@ void TestDevices::clickBeforeTheFirstPaint()
     window->show();
     const QStringList lines = bench.click("installPushButton");
     QCOMPARE(lines.constFirst(), installing);
-    QCOMPARE(lines.constLast(), installed);
+    QCOMPARE(lines.constLast(), onHeadset());
     QCOMPARE(enabledDuring, (QList<bool>{false, false, true}));
     // The two detections of the action, and no third of the start-up's.
     const Calls calls = bench.journal();

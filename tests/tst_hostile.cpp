@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 using Calls = QList<QStringList>;
 using namespace Expected;
 
@@ -109,7 +111,8 @@ void TestHostile::installAnswers_data()
     const QString twentyMb(20 * 1024 * 1024, 'A');
     QTest::newRow("20 MB of output")
             << bytes("AAAAAAAAAAAAAAAA", 20 * 1024 * 1024 / 16)
-            << QStringList{installing, capped("I Device model: ", twentyMb), legacyLine, installed};
+            << QStringList{installing, capped("I Device model: ", twentyMb), legacyLine, installed,
+                           onHeadset("")};
     QTest::newRow("not UTF-8, NUL bytes")
             << bytes(QByteArray("5.7\xff\x00"
                                 "1 \xc3\n",
@@ -119,10 +122,12 @@ void TestHostile::installAnswers_data()
                                    + QChar::ReplacementCharacter,
                            "I Device model: 5.7" + QString(QChar::ReplacementCharacter) + "1 "
                                    + QChar::ReplacementCharacter,
-                           legacyLine, installed};
-    QTest::newRow("CR line ends only")
-            << bytes("Pico\r4\r")
-            << QStringList{installing, "I Device model: Pico4", legacyLine, installed};
+                           legacyLine,
+                           installed,
+                           onHeadset("")};
+    QTest::newRow("CR line ends only") << bytes("Pico\r4\r")
+                                       << QStringList{installing, "I Device model: Pico4",
+                                                      legacyLine, installed, onHeadset("")};
     QTest::newRow("markup and script")
             << bytes("5.1<script>alert(1)</script><font color=#cc4400>x</font>\n")
             << QStringList{installing,
@@ -130,7 +135,9 @@ void TestHostile::installAnswers_data()
                            "color=#cc4400>x</font>",
                            "I Device model: 5.1<script>alert(1)</script><font "
                            "color=#cc4400>x</font>",
-                           legacyLine, installed};
+                           legacyLine,
+                           installed,
+                           onHeadset("")};
     // The first question that goes unanswered ends the install, and nothing is installed.
     QTest::newRow("every query hangs") << QJsonObject{{"stdout", "5.7.1"}, {"hang", true}}
                                        << QStringList{installing, firmwareUnread, noAnswerAdvice};
@@ -147,8 +154,12 @@ void TestHostile::installAnswers()
     QCOMPARE(click(everyQueryAnswers(answer, Bench::pico("PA1"), {{"install"}}),
                    "installPushButton"),
              lines);
-    QCOMPARE(bench->journal().constLast().mid(2, 2) == (QStringList{"install", "-r"}),
-             lines.constLast() == installed);
+    const Calls calls = bench->journal();
+    QCOMPARE(std::count_if(calls.cbegin(), calls.cend(),
+                           [](const QStringList &call) {
+                               return call.mid(2, 2) == QStringList{"install", "-r"};
+                           }),
+             lines.contains(installed) ? 1 : 0);
 }
 
 void TestHostile::uninstallAnswers_data()
@@ -276,7 +287,7 @@ void TestHostile::hundredsOfDevices()
                    "installPushButton"),
              (QStringList{"I Using the Pico headset Pico Neo 2 (PA1); other Android devices are "
                           "connected too.",
-                          installing, installed}));
+                          installing, installed, onHeadset("")}));
     QCOMPARE(bench->journal().constLast(),
              (QStringList{"-s", "PA1", "install", "-r",
                           QDir::toNativeSeparators(bench->path("BrelvoVRViewer-Pico2.apk"))}));
@@ -301,7 +312,7 @@ void TestHostile::memoryStaysBounded_data()
 
     const QString flood(MaxLogLineLength, 'A');
     QTest::newRow("a query") << QStringList{"-s", "PA1", "shell", "getprop", "ro.product.model"}
-                             << installed;
+                             << onHeadset();
     QTest::newRow("the install") << QStringList{"-s", "PA1", "install", "-r"}
                                  << capped("E Error installing Package: ", flood);
 }

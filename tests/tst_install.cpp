@@ -129,23 +129,35 @@ void TestInstall::builds_data()
     QTest::addColumn<QString>("apk");
 
     QTest::newRow("Pico Neo 2") << Bench::pico("N2", "Pico Neo 2")
-                                << QStringList{installing, installed} << "BrelvoVRViewer-Pico2.apk";
-    QTest::newRow("OpenXR") << Bench::pico("P4", "Pico 4", "5.7.1", true)
-                            << QStringList{installing, "I PICO OS version: 5.7.1",
-                                           "I Device model: Pico 4", openXrLine, installed}
+                                << QStringList{installing, installed, onHeadset()}
+                                << "BrelvoVRViewer-Pico2.apk";
+    QTest::newRow("OpenXR") << Bench::pico("P4", "A8110", "5.7.1", true)
+                            << QStringList{installing,
+                                           "I PICO OS version: 5.7.1",
+                                           "I Device model: Pico 4 (A8110)",
+                                           openXrLine,
+                                           installed,
+                                           onHeadset()}
                             << "BrelvoVRViewer.apk";
     QTest::newRow("Legacy") << Bench::pico("G2", "Pico G2 4K", "4.8.19", false)
-                            << QStringList{installing, "I PICO OS version: 4.8.19",
-                                           "I Device model: Pico G2 4K", legacyLine, installed}
+                            << QStringList{installing,
+                                           "I PICO OS version: 4.8.19",
+                                           "I Device model: Pico G2 4K",
+                                           legacyLine,
+                                           installed,
+                                           onHeadset()}
                             << "BrelvoVRViewer-Legacy.apk";
     QTest::newRow("no version, no model")
-            << Bench::pico("X1", "", "", true) << QStringList{installing, openXrLine, installed}
-            << "BrelvoVRViewer.apk";
-    QTest::newRow("model with markup")
-            << Bench::pico("X2", "<b>Pico</b> & Co", "5.9.0-beta", false)
-            << QStringList{installing, "I PICO OS version: 5.9.0-beta",
-                           "I Device model: <b>Pico</b> & Co", legacyLine, installed}
-            << "BrelvoVRViewer-Legacy.apk";
+            << Bench::pico("X1", "", "", true)
+            << QStringList{installing, openXrLine, installed, onHeadset()} << "BrelvoVRViewer.apk";
+    QTest::newRow("model with markup") << Bench::pico("X2", "<b>Pico</b> & Co", "5.9.0-beta", false)
+                                       << QStringList{installing,
+                                                      "I PICO OS version: 5.9.0-beta",
+                                                      "I Device model: <b>Pico</b> & Co",
+                                                      legacyLine,
+                                                      installed,
+                                                      onHeadset()}
+                                       << "BrelvoVRViewer-Legacy.apk";
 }
 
 // The install commands that reached adb, by the file they install.
@@ -167,14 +179,15 @@ void TestInstall::builds()
 
     Bench bench(Bench::simulated({device}));
     QCOMPARE(bench.click("installPushButton"), lines);
-    // Exactly one install reached adb, the last command, on the headset found twice.
+    // Exactly one install reached adb, on the headset found twice, and then the question which
+    // version it installed.
     const QString serial = device.value("serial").toString();
     const Calls calls = bench.journal();
     QCOMPARE(calls.mid(0, 2), (Calls{devices, devices}));
     QCOMPARE(installs(calls), QStringList{apk});
-    QCOMPARE(calls.constLast(),
-             (QStringList{"-s", serial, "install", "-r",
-                          QDir::toNativeSeparators(bench.path(apk))}));
+    QCOMPARE(calls.mid(calls.size() - 2),
+             (Calls{{"-s", serial, "install", "-r", QDir::toNativeSeparators(bench.path(apk))},
+                    {"-s", serial, "shell", "dumpsys", "package", package}}));
     QCOMPARE(bench.deviceState().value("installedApk").toString(), apk);
 }
 
@@ -203,13 +216,13 @@ void TestInstall::adbAnswers_data()
     QJsonObject windowsLineEnds = Bench::simulated({neo2});
     windowsLineEnds.insert("crlf", true);
     QTest::newRow("Windows line ends")
-            << windowsLineEnds << all << QStringList{installing, installed}
+            << windowsLineEnds << all << QStringList{installing, installed, onHeadset()}
             << "BrelvoVRViewer-Pico2.apk";
     QTest::newRow("another program's adb server")
-            << notices << all << QStringList{installing, installed, otherAdbAdvice}
+            << notices << all << QStringList{installing, installed, onHeadset(), otherAdbAdvice}
             << "BrelvoVRViewer-Pico2.apk";
     QTest::newRow("older firmware without a runtime")
-            << Bench::simulated({olderG2}) << all << g2Lines + QStringList{installed}
+            << Bench::simulated({olderG2}) << all << g2Lines + QStringList{installed, onHeadset()}
             << "BrelvoVRViewer-Legacy.apk";
     QTest::newRow("older firmware refuses the install") << Bench::simulated({refusing}) << all
                                                         << g2Lines
@@ -220,7 +233,7 @@ void TestInstall::adbAnswers_data()
             << Bench::simulated({phone, neo2}) << all
             << QStringList{"I Using the Pico headset Pico Neo 2 (N2); other Android devices are "
                            "connected too.",
-                           installing, installed}
+                           installing, installed, onHeadset()}
             << "BrelvoVRViewer-Pico2.apk";
     QTest::newRow("a phone and an emulator")
             << Bench::simulated({phone, emulator}) << all
@@ -261,7 +274,9 @@ void TestInstall::verdicts_data()
     QTest::addColumn<QJsonObject>("answer");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("install-success") << Bench::replay("install-success") << installed;
+    // The canned install leaves the headset without the app, so it names no version.
+    QTest::newRow("install-success")
+            << Bench::replay("install-success") << installed + '|' + onHeadset("");
     QTest::newRow("install-failure")
             << Bench::replay("install-failure")
             << "E Error installing Package: adb: failed to install /tmp/BrelvoVRViewer.apk: "
@@ -401,19 +416,20 @@ void TestInstall::waitingLineCountsTheSeconds()
 
     // Counted in place while adb works, up to the whole wait at its end, with a word on long
     // installs once it is long.
-    const QRegularExpression countedLine("^I Installing package, please wait \\.\\.\\. (\\d+) s$");
+    const QRegularExpression countedLine(
+            "^I Installing package, please wait \\.\\.\\. (?:.*, )?(\\d+) s$");
     QVERIFY2(std::any_of(seen.cbegin(), seen.cend(),
                          [&](const QString &line) { return countedLine.match(line).hasMatch(); }),
              qPrintable(seen.join('|')));
     const QStringList lines = logLines(bench.window()).mid(1);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     const QRegularExpressionMatch counted = countedLine.match(lines.at(0));
     QVERIFY2(counted.hasMatch(), qPrintable(lines.at(0)));
     QVERIFY2(counted.captured(1).toInt() >= 3, qPrintable(lines.at(0)));
     QCOMPARE(lines.at(1),
              "I Big installs over USB can take several minutes. -> Please keep the headset awake "
              "and connected until the program says it is done.");
-    QCOMPARE(lines.at(2), installed);
+    QCOMPARE(lines.mid(2), (QStringList{installed, onHeadset()}));
 }
 
 QTEST_MAIN(TestInstall)

@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,7 @@ private slots:
     void cleanup();
     void install_data();
     void install();
+    void installShowsTheShareSent();
     void uninstallTwice();
     void unauthorized();
     void headsetLostDuringTheInstall();
@@ -134,7 +137,8 @@ void TestRealAdb::makeBench()
                                                       {"BrelvoVRViewer-Pico2.apk", 3000}};
     for (const auto &[name, size] : apks) {
         QFile apk(bench->path(name));
-        QVERIFY(apk.open(QIODevice::WriteOnly) && apk.write(QByteArray("PK").leftJustified(size)));
+        QVERIFY(apk.open(QIODevice::WriteOnly)
+                && apk.write(QByteArray("PK").leftJustified(size)) == size);
     }
 }
 
@@ -243,11 +247,13 @@ void TestRealAdb::install_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("apk");
 
-    QTest::newRow("Pico 4, OpenXR build")
-            << pico4
-            << QStringList{installing, "I PICO OS version: 5.7.1", "I Device model: Pico 4",
-                           openXrLine, installed}
-            << "1000 bytes";
+    QTest::newRow("Pico 4, OpenXR build") << pico4 << QStringList{installing,
+                                                                  "I PICO OS version: 5.7.1",
+                                                                  "I Device model: Pico 4",
+                                                                  openXrLine,
+                                                                  installed,
+                                                                  onHeadset()}
+                                          << "1000 bytes";
     // Older firmware: no shell protocol and no cmd, so adb pushes the APK and runs pm.
     QTest::newRow("old firmware, Legacy build, pushed")
             << QJsonObject{{"product", "G2"},
@@ -255,7 +261,8 @@ void TestRealAdb::install_data()
                            {"device", "PICOG2"},
                            {"features", QJsonArray{}},
                            {"properties", QJsonObject{{"ro.product.model", "Pico G2 4K"}}}}
-            << QStringList{installing, "I Device model: Pico G2 4K", legacyLine, installed}
+            << QStringList{installing, "I Device model: Pico G2 4K", legacyLine, installed,
+                           onHeadset()}
             << "2000 bytes";
 }
 
@@ -268,6 +275,51 @@ void TestRealAdb::install()
     QVERIFY(!serial.isEmpty());
     QCOMPARE(bench->click("installPushButton"), lines);
     QCOMPARE(installedApk(serial), apk);
+}
+
+void TestRealAdb::installShowsTheShareSent()
+{
+    // 20 MB that the headset takes at 2 MiB/s: ten seconds in which the wait line says how much
+    // adb has sent, looked at as the window updates it.
+    QJsonObject profile = pico4;
+    profile.insert("installRate", 2 << 20);
+    const int size = 20 << 20;
+    QFile apk(bench->path("BrelvoVRViewer.apk"));
+    QVERIFY(apk.open(QIODevice::WriteOnly) && apk.write(QByteArray(size, 'x')) == size);
+    apk.close();
+    const QString serial = connectHeadset(profile);
+    QVERIFY(!serial.isEmpty());
+    QStringList seen;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        const QStringList lines = logLines(bench->window());
+        for (const QString &line : lines) {
+            if (line.startsWith(installing) && !seen.contains(line))
+                seen << line;
+        }
+    });
+    look.start(100);
+    QCOMPARE(bench->click("installPushButton"),
+             (QStringList{installing, "I PICO OS version: 5.7.1", "I Device model: Pico 4",
+                          openXrLine, installed, onHeadset()}));
+    look.stop();
+    QCOMPARE(installedApk(serial), QString::number(size) + " bytes");
+    QList<int> shares;
+    static const QRegularExpression share(" (\\d+) % of 20 MB, \\d+ s$");
+    for (const QString &line : seen) {
+        const QRegularExpressionMatch match = share.match(line);
+        if (match.hasMatch())
+            shares << match.captured(1).toInt();
+    }
+#ifdef Q_OS_WIN
+    // Wine counts no bytes read: the seconds alone.
+    QCOMPARE(shares, QList<int>());
+#else
+    QVERIFY2(shares.size() >= 2 && shares.constFirst() < shares.constLast()
+                     && std::is_sorted(shares.cbegin(), shares.cend()) && shares.constLast() < 100,
+             qPrintable(seen.join('|')));
+    qInfo("shares seen: %s", qPrintable(seen.join(" | ")));
+#endif
 }
 
 void TestRealAdb::uninstallTwice()
@@ -355,7 +407,7 @@ void TestRealAdb::serverStartedByTheProgram()
                               30000);
     adb({"disconnect", phone});
     QTRY_COMPARE_WITH_TIMEOUT(logLines(window).constLast(), connected, 30000);
-    QCOMPARE(bench->click("installPushButton").constLast(), installed);
+    QCOMPARE(bench->click("installPushButton").constLast(), onHeadset());
     QCOMPARE(logLines(window).filter(QRegularExpression("^E |disconnected")), QStringList{});
 
     // The program stops the server it started, so that its folder can go.
@@ -375,7 +427,7 @@ void TestRealAdb::closeDuringTheInstall()
     const QString events = hostFile("events");
     profile.insert("eventsFile", events);
     QFile apk(bench->path("BrelvoVRViewer.apk"));
-    QVERIFY(apk.open(QIODevice::WriteOnly) && apk.write(QByteArray(40 << 20, 'x')) > 0);
+    QVERIFY(apk.open(QIODevice::WriteOnly) && apk.write(QByteArray(40 << 20, 'x')) == 40 << 20);
     apk.close();
     const QString serial = connectHeadset(profile);
     QVERIFY(!serial.isEmpty());

@@ -233,9 +233,10 @@ void TestStartup::liveConnection()
     QTRY_COMPARE_WITH_TIMEOUT(logLines(window).constLast(), ready, 20000);
     // An action runs beside the watching undisturbed, and nothing is said meanwhile.
     const QStringList install = bench.click("installPushButton");
-    QCOMPARE(install,
-             (QStringList{Expected::installing, "I PICO OS version: 5.7.1",
-                          "I Device model: Pico 4", Expected::openXrLine, Expected::installed}));
+    QCOMPARE(
+            install,
+            (QStringList{Expected::installing, "I PICO OS version: 5.7.1", "I Device model: Pico 4",
+                         Expected::openXrLine, Expected::installed, Expected::onHeadset()}));
     bench.setScenario(Bench::simulated({}));
     QTRY_COMPARE_WITH_TIMEOUT(logLines(window).constLast(), "I The headset was disconnected.",
                               20000);

@@ -4,8 +4,10 @@
 #include "adb/adbanswers.h"
 #include "adb/devicelisting.h"
 #include "adb/devicewatcher.h"
+#include "adb/processio.h"
 #include "app/activitylog.h"
 #include "app/advice.h"
+#include "ops/install.h"
 #include "ops/uninstall.h"
 #include "probe/openxrruntime.h"
 #include "probe/picoosversion.h"
@@ -16,6 +18,7 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <array>
 #include <functional>
 
 // What the program makes of a device listing: which device it works on, whether that is a
@@ -75,6 +78,10 @@ private slots:
     void headsetChoice();
     void headsetNames_data();
     void headsetNames();
+    void installWaitLine_data();
+    void installWaitLine();
+    void readValues_data();
+    void readValues();
     void trackedListings_data();
     void trackedListings();
     void yesOrNo_data();
@@ -310,28 +317,109 @@ void TestTextRules::headsetNames_data()
 {
     QTest::addColumn<QString>("model"); // as adb lists it
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("modelLine"); // after "Device model: "
 
-    const std::pair<const char *, const char *> rows[] = {
-            {"A8110", "Pico 4 (A8110, S1)"},
-            {"A8A10", "Pico 4 Pro (A8A10, S1)"},
-            {"A8E50", "Pico 4 Enterprise (A8E50, S1)"},
-            {"A9210", "Pico 4 Ultra (A9210, S1)"},
-            {"A7Q10", "Pico G3 (A7Q10, S1)"},
-            {"Pico_Neo_3", "Pico Neo 3 (S1)"},
-            {"Pico_Neo3_Link", "Pico Neo 3 Link (Pico Neo3 Link, S1)"},
+    const std::array<const char *, 3> rows[] = {
+            {"A8110", "Pico 4 (A8110, S1)", "Pico 4 (A8110)"},
+            {"A8A10", "Pico 4 Pro (A8A10, S1)", "Pico 4 Pro (A8A10)"},
+            {"A8E50", "Pico 4 Enterprise (A8E50, S1)", "Pico 4 Enterprise (A8E50)"},
+            {"A9210", "Pico 4 Ultra (A9210, S1)", "Pico 4 Ultra (A9210)"},
+            {"A7Q10", "Pico G3 (A7Q10, S1)", "Pico G3 (A7Q10)"},
+            {"Pico_Neo_3", "Pico Neo 3 (S1)", "Pico Neo 3"},
+            {"Pico_Neo3_Link", "Pico Neo 3 Link (Pico Neo3 Link, S1)",
+             "Pico Neo 3 Link (Pico Neo3 Link)"},
             // A model that the table does not know is shown as the device gives it.
-            {"Pixel_7", "Pixel 7 (S1)"},
-            {"", "S1"}};
-    for (const auto &[model, name] : rows)
-        QTest::newRow(*model ? model : "no model") << QString(model) << QString(name);
+            {"Pixel_7", "Pixel 7 (S1)", "Pixel 7"},
+            {"", "S1", ""}};
+    for (const auto &[model, name, line] : rows)
+        QTest::newRow(*model ? model : "no model")
+                << QString(model) << QString(name) << QString(line);
 }
 
 void TestTextRules::headsetNames()
 {
     QFETCH(QString, model);
     QFETCH(QString, name);
+    QFETCH(QString, modelLine);
     const ListedDevice device{"S1", "device", model.isEmpty() ? "" : "model:" + model};
     QCOMPARE(device.displayName(), name);
+    // The headset reports its model with the spaces that the listing writes as "_".
+    QCOMPARE(modelWithName(model.replace('_', ' ')), modelLine);
+}
+
+void TestTextRules::installWaitLine_data()
+{
+    QTest::addColumn<QList<qint64>>("counts"); // read by adb at each look, -1: none known
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("words");
+
+    const qint64 mb = 1024 * 1024;
+    const qint64 big = 287 * mb;
+    QTest::newRow("no count") << QList<qint64>{-1, -1} << big << "14 s";
+    QTest::newRow("zero, as under Wine") << QList<qint64>{0, 0} << big << "14 s";
+    QTest::newRow("part") << QList<qint64>{-1, 121 * mb} << big << "42 % of 287 MB, 14 s";
+    QTest::newRow("a count going back")
+            << QList<qint64>{121 * mb, 20 * mb, -1} << big << "42 % of 287 MB, 14 s";
+    QTest::newRow("one byte short") << QList<qint64>{big - 1} << big << "99 % of 287 MB, 14 s";
+    QTest::newRow("all") << QList<qint64>{big} << big
+                         << "all of it sent; the headset is installing it, 14 s";
+    QTest::newRow("more than the size") << QList<qint64>{big + 4096, big} << big
+                                        << "all of it sent; the headset is installing it, 14 s";
+    QTest::newRow("below 10 MB, one decimal")
+            << QList<qint64>{mb} << qint64(4.2 * mb) << "23 % of 4.2 MB, 14 s";
+    QTest::newRow("no APK, as while uninstalling") << QList<qint64>{mb} << qint64(0) << "14 s";
+}
+
+void TestTextRules::readValues_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");
+
+    // In the form of Android's `dumpsys package <name>` (not a capture): the app's own entry
+    // comes first; a shared library it uses may name a version of its own further on.
+    const QString dump = "Activity Resolver Table:\r\n  Non-Data Actions:\r\n"
+                         "Packages:\r\n  Package [com.Brelvo.BrelvoVRViewer] (5f3c2a1):\r\n"
+                         "    versionCode=421 minSdk=29 targetSdk=29\r\n"
+                         "    versionName=4.2.1 \r\n    usesLibraries:\r\n"
+                         "      versionName=1.0\r\n";
+    QTest::newRow("version") << "version" << dump << "4.2.1";
+    QTest::newRow("version, app not there") << "version"
+                                            << "Unable to find package: com.Brelvo.BrelvoVRViewer\n"
+                                            << "";
+    // As Linux wrote it for a process of this machine.
+    QTest::newRow("rchar") << "rchar"
+                           << "rchar: 6976\nwchar: 0\nsyscr: 10\nsyscw: 0\nread_bytes: 0\n"
+                              "write_bytes: 0\ncancelled_write_bytes: 0\n"
+                           << "6976";
+    QTest::newRow("rchar missing") << "rchar"
+                                   << "wchar: 0\n"
+                                   << "-1";
+    QTest::newRow("rchar not a number") << "rchar"
+                                        << "rchar: -5\n"
+                                        << "-1";
+}
+
+void TestTextRules::readValues()
+{
+    QFETCH(QString, rule);
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    QCOMPARE(rule == "version" ? versionName(text)
+                               : QString::number(readCharCount(text.toLatin1())),
+             value);
+}
+
+void TestTextRules::installWaitLine()
+{
+    QFETCH(QList<qint64>, counts);
+    QFETCH(qint64, size);
+    QFETCH(QString, words);
+    SentShare share(size);
+    QString last;
+    for (const qint64 count : counts)
+        last = share.words(count, 14);
+    QCOMPARE(last, words);
 }
 
 void TestTextRules::trackedListings_data()

@@ -193,6 +193,12 @@ Output Headset::shell(const QStringList &args)
             if (package.contains(argv.value(3)))
                 o.out += "package:" + package.toUtf8() + '\n';
         }
+    } else if (command == QLatin1String("dumpsys") && argv.value(1) == QLatin1String("package")) {
+        // An installed package's entry, with the version its APK carries.
+        if (packages().contains(argv.value(2)))
+            o.out = "Packages:\n  Package [" + argv.value(2).toUtf8()
+                    + "] (5f3c2a1):\n    versionCode=421 minSdk=29 targetSdk=29\n    versionName="
+                    + d.value(QLatin1String("appVersion")).toString().toUtf8() + "\n";
     } else if (command == QLatin1String("cat")) {
         for (const QString &path : argv.mid(1)) {
             if (isFile(path)) {

@@ -85,8 +85,8 @@ QStringList Bench::click(const char *button)
             QTest::qFail(qPrintable(QStringLiteral("%1 stayed disabled").arg(name)), __FILE__,
                          __LINE__);
     }
-    static const QRegularExpression counted(
-            QStringLiteral("^(I (Un)?[Ii]nstalling package, please wait \\.\\.\\.) \\d+ s$"));
+    static const QRegularExpression counted(QStringLiteral(
+            "^(I (Un)?[Ii]nstalling package, please wait \\.\\.\\.) (.*, )?\\d+ s$"));
     QStringList lines = logLines(target).mid(before);
     for (QString &line : lines)
         line.replace(counted, QStringLiteral("\\1"));
@@ -295,7 +295,8 @@ QJsonObject Bench::pico(const QString &serial, const QString &model, const QStri
             {"env", QJsonObject{{"EXTERNAL_STORAGE", "/storage/emulated/0"}}},
             {"files", files},
             {"dirs", QJsonArray{"/storage/emulated/0/Download", "/storage/emulated/0/DCIM"}},
-            {"packages", QJsonArray{"com.android.settings"}}};
+            {"packages", QJsonArray{"com.android.settings"}},
+            {"appVersion", "4.2.1"}};
 }
 
 QJsonObject Bench::simulated(const QJsonArray &devices, const QJsonArray &rules)

@@ -13,7 +13,8 @@ The device is described by a JSON object (see DEFAULT_DEVICE) given as the first
 listens on 127.0.0.1:<port> (port 0: one the system picks); it prints "ready <port>" once it
 listens. Connect the server to it with `adb connect 127.0.0.1:<port>`. An install that succeeds
 adds the package and records the APK's size as /data/app/<package>/base.apk; "installMs" makes
-the host wait that long before each packet of the APK it sends, and "dropDuringInstall" makes the
+the host wait that long before each packet of the APK it sends, "installRate" makes the device
+take the APK at that many bytes a second, and "dropDuringInstall" makes the
 device vanish in the middle of one; "dropOn" makes it vanish, without a word, when a command that
 holds this text starts (an unplugged cable during a query or an uninstall). Started by a test: "readyFile" names a file that receives
 the port once it listens, and "leaseFile" one whose removal ends the device (a program under
@@ -49,8 +50,10 @@ DEFAULT_DEVICE = {
     "files": {},
     "packages": [],
     "installResult": "Success",
+    "appVersion": "4.2.1",  # of the APK it installs
     "uninstallResult": None,
     "installMs": 0,  # per packet of the APK
+    "installRate": 0,  # bytes of the APK a second; 0: as fast as they come
     "dropDuringInstall": False,
     "dropOn": None,  # e.g. "pm list packages"
     "readyFile": None,
@@ -123,6 +126,11 @@ class Device:
             for package in ["android"] + profile["packages"]:
                 if len(argv) < 4 or argv[3] in package:
                     out += ("package:" + package + "\n").encode()
+        elif command == "dumpsys" and argv[1:2] == ["package"]:
+            # An installed package's entry, with the version its APK carries.
+            if argv[2] in profile["packages"]:
+                out = ("Packages:\n  Package [%s] (5f3c2a1):\n    versionCode=421 minSdk=29 "
+                       "targetSdk=29\n    versionName=%s\n" % (argv[2], profile["appVersion"])).encode()
         elif command == "cat":
             for path in argv[1:]:
                 if path in profile["files"]:
@@ -314,7 +322,8 @@ class Link:
                 elif command == A_WRTE:
                     stream = self.streams.get(arg1)
                     if stream and stream.slow:
-                        time.sleep(profile["installMs"] / 1000)
+                        time.sleep(profile["installMs"] / 1000
+                                   + len(data) / (profile["installRate"] or float("inf")))
                     self.send(packet(A_OKAY, arg1, arg0))
                     if stream:
                         stream.incoming.put(data)

@@ -13,6 +13,12 @@ inline const QString installing = QStringLiteral("I Installing package, please w
 inline const QString uninstalling = QStringLiteral("I Uninstalling package, please wait ...");
 inline const QString installed = QStringLiteral("I Package installed successfully!");
 inline const QString uninstalled = QStringLiteral("I Package uninstalled successfully!");
+inline QString onHeadset(const QString &version = QStringLiteral("4.2.1"))
+{
+    return QStringLiteral("I Brelvo VR Viewer %1is now on the headset. -> Put the headset on and "
+                          "open it from the Library, under Unknown sources.")
+            .arg(version.isEmpty() ? QString() : version + QLatin1Char(' '));
+}
 inline const QString alreadyUninstalled = QStringLiteral("I Package is already uninstalled!");
 inline const QString openXrLine =
         QStringLiteral("I Firmware provides an OpenXR runtime -> installing the OpenXR build.");
