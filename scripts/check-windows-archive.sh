@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Checks the Windows release ZIP under Wine and Xvfb, with the real Windows platform plugin:
-#   1. it unpacks into a folder whose path has a space and a letter beyond ASCII, and holds the
-#      program, its Qt libraries and plugins, the MinGW runtime and tools/README.txt;
+#   1. it unpacks into a folder whose path has a space and a letter beyond ASCII, to under 30 MB,
+#      and holds the program, its stripped Qt libraries (Qt6Core.dll of the Qt version given) and
+#      plugins, the MinGW runtime, the licences of all these and tools/README.txt;
 #   2. started from another folder with nothing beside it, the program writes the start-up line
 #      and the three missing-file errors (read from the brelvo.log category);
 #   3. with the fake adb in tools/ on the simulated headset, it finds the headset, is
 #      photographed, and Escape ends it.
 #   check-windows-archive.sh <zip> <fakeadb.exe> <AdbWinApi.dll> <scenario.json> <screenshot.png>
+#                            <Qt version>
 # Expects WINEPREFIX (and a running wineserver) from scripts/test.sh --windows.
 set -euo pipefail
 zip=$(realpath "$1") fakeadb=$(realpath "$2") dll=$(realpath "$3") scenario=$(realpath "$4")
-screenshot=$(realpath -m "$5")
+screenshot=$(realpath -m "$5") qt_version=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-windows-archive: $*"; exit 1; }
@@ -19,10 +21,28 @@ unpacked="$work/Brelvo Pico ü"
 mkdir -p "$unpacked" "$work/elsewhere"
 (cd "$unpacked" && cmake -E tar xf "$zip")
 folder="$unpacked/$(basename "$zip" .zip)"
-for file in BrelvoPico.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
-            styles/qwindowsvistastyle.dll libstdc++-6.dll libgcc_s_seh-1.dll \
-            libwinpthread-1.dll tools/README.txt; do
+style=styles/qmodernwindowsstyle.dll
+[[ "$qt_version" == 6.[456].* ]] && style=styles/qwindowsvistastyle.dll
+for file in BrelvoPico.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll $style \
+            imageformats/qico.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
+            tools/README.txt licenses/README.txt licenses/LGPL-3.txt licenses/GPL-3.txt \
+            licenses/GCC-RUNTIME-LIBRARY-EXCEPTION.txt licenses/winpthreads.txt; do
     [ -f "$folder/$file" ] || fail "no $file in the archive"
+done
+grep -q "Qt $qt_version," "$folder/licenses/README.txt" || fail "the licences do not name Qt $qt_version"
+size=$(du -sm "$folder" | cut -f1)
+[ "$size" -lt 30 ] || fail "it unpacks to $size MB"
+# The Qt that the ZIP ships, by the version its library file carries.
+shipped=$(python3 -c 'import pefile, sys
+pe = pefile.PE(sys.argv[1])
+info = pe.VS_FIXEDFILEINFO[0]
+print("%d.%d.%d" % (info.FileVersionMS >> 16, info.FileVersionMS & 0xFFFF, info.FileVersionLS >> 16))' \
+    "$folder/Qt6Core.dll")
+[ "$shipped" = "$qt_version" ] || fail "Qt6Core.dll is Qt $shipped, not $qt_version"
+# Stripped, as Qt's own Windows releases are: no symbol table left.
+for file in "$folder"/*.dll "$folder"/BrelvoPico.exe; do
+    [ "$(python3 -c 'import pefile, sys; print(pefile.PE(sys.argv[1]).FILE_HEADER.NumberOfSymbols)' \
+        "$file")" = 0 ] || fail "$(basename "$file") keeps its symbols"
 done
 
 # Runs the program under Xvfb with its messages in $work/messages.txt until the given line shows,
@@ -64,4 +84,5 @@ WINEPATH="$folder" run "Pico headset connected" "import -window root \"$screensh
 grep -q "Pico headset connected: Pico 4 (PA7L10MGH8)." "$work/messages.txt" \
     || { cat "$work/messages.txt"; fail "the headset was not found"; }
 [ -s "$screenshot" ] || fail "no screenshot"
-echo "check-windows-archive: $(basename "$zip") unpacks, starts and finds the headset; screenshot: $screenshot"
+echo "check-windows-archive: $(basename "$zip") ships Qt $shipped stripped, unpacks to $size MB," \
+    "starts and finds the headset; screenshot: $screenshot"

@@ -36,28 +36,30 @@ run_suite() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRELVO_WERROR=ON \
-        -DBRELVO_REQUIRE_REAL_ADB=ON "$@"
+        -DBRELVO_REQUIRE_REAL_ADB=ON -DBRELVO_REQUIRE_ALL_TESTS=ON "$@"
     cmake --build "$dir" --parallel "$(nproc)"
     local ctest_args=(--test-dir "$dir" --output-on-failure --parallel "$(nproc)")
     [ "$mode" = "--quick" ] && ctest_args+=(--label-exclude slow)
     ctest "${ctest_args[@]}"
 }
 
-windows() {
+# The Windows leg runs inside the Debian 13 root (see below): its MinGW-w64 (GCC 14), Wine 10 and
+# Qt 6.8.2 host tools (moc, uic, rcc) go with the Qt 6.8 LTS cross-built from Debian 13's
+# qt6-base source, which is what the ZIP ships.
+qt_mingw_packed=qt6.8-mingw-w64-x86_64.tar.xz
+qt_mingw_source="Debian 13's qt6-base 6.8.2+dfsg-9+deb13u2 source package, with Debian's patches, \
+built for Windows by build-qt-mingw.sh beside this file"
+
+windows_here() {
     brelvo_install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 \
-        python3-pefile
+        python3-pefile binutils-mingw-w64-x86-64
     local build=build-windows qt=${BRELVO_QT_MINGW:-}
-    local packed=../shared/toolchains/qt6-mingw-w64-x86_64.tar.xz
+    local packed=../shared/toolchains/$qt_mingw_packed
     mkdir -p "$build"
     if [ -z "$qt" ]; then
         qt=$build/qt6-mingw
         if [ ! -d "$qt" ]; then
-            if [ ! -f "$packed" ]; then
-                echo "test.sh: no Qt for Windows. Build one (about an hour) and name it:"
-                echo "    scripts/build-qt-mingw.sh"
-                echo "    BRELVO_QT_MINGW=\$PWD/build-qt-mingw/qt6-mingw scripts/test.sh --windows"
-                exit 1
-            fi
+            [ -f "$packed" ] || { echo "test.sh: no $packed, the Qt that the ZIP ships"; exit 1; }
             tar -C "$build" -xf "$packed"
         fi
     fi
@@ -65,8 +67,8 @@ windows() {
     # The real adb.exe of the realadb suite, as it was built from adb's source.
     local adb_exe=../shared/toolchains/adb-windows/adb.exe
     [ -f "$adb_exe" ] || { echo "test.sh: no $adb_exe, which the realadb suite runs under Wine"; exit 1; }
-    echo "73b11e3ab379e236bfcc794928fb9ff9b4687728486b0f2082217847ed53a3df  $adb_exe" \
-        | sha256sum --check --quiet || { echo "test.sh: $adb_exe is not the one its README names"; exit 1; }
+    (cd "$(dirname "$adb_exe")" && sha256sum --check --quiet "$OLDPWD/tests/adb-windows.sha256") \
+        || { echo "test.sh: $adb_exe is not the one its README names"; exit 1; }
 
     # One Wine prefix in the build folder and one Wine server kept running for the whole suite:
     # each program then starts in a fraction of a second instead of several.
@@ -80,7 +82,8 @@ windows() {
     [ -d "$WINEPREFIX/drive_c" ] || wineboot --init >/dev/null 2>&1
 
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELVO_WERROR=ON \
-        -DBRELVO_REQUIRE_REAL_ADB=ON \
+        -DBRELVO_REQUIRE_REAL_ADB=ON -DBRELVO_REQUIRE_ALL_TESTS=ON \
+        -DBRELVO_QT_SOURCE="$qt_mingw_source" \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -94,9 +97,13 @@ windows() {
     wineserver --persistent
     (cd "$build" && cpack)
     scripts/check-windows-archive.sh "$build"/BrelvoPico-*-windows-x64.zip "$build/fakeadb.exe" \
-        "$build/AdbWinApi.dll" scripts/simulated-headset.json "$build/windows-screenshot.png"
+        "$build/AdbWinApi.dll" scripts/simulated-headset.json "$build/windows-screenshot.png" \
+        "$(sed -n 's/^set(Qt6_VERSION "\?\([0-9.]*\)"\?.*/\1/p' \
+            "$qt/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake" | head -n 1)"
 }
 
+# The Debian 13 root, made with debootstrap from the Debian mirror that this machine's own apt
+# sources name: a newcomer's machine knows its mirror.
 debian13_root=$PWD/build-debian13/root
 debian13_mounts=(proc sys dev dev/pts)
 unmount_debian13() {
@@ -107,27 +114,87 @@ unmount_debian13() {
     done
 }
 
-debian13() {
+debian_mirror() {
+    python3 - <<'PYTHON'
+import glob, re, sys
+# deb822 files first, then one-line ones; the first archive of Debian's own packages that is not
+# the security archive.
+for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
+    for stanza in re.split(r"\n\s*\n", open(path).read()):
+        fields = dict(re.findall(r"^([A-Za-z-]+):[ \t]*(.*)$", stanza, re.M))
+        if "deb" in fields.get("Types", "").split() and fields.get("Enabled", "yes") != "no" \
+                and "security" not in fields.get("Suites", ""):
+            print(fields["URIs"].split()[0])
+            sys.exit(0)
+for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
+    try:
+        lines = open(path).read().splitlines()
+    except OSError:
+        continue
+    for line in lines:
+        words = re.sub(r"\[[^]]*\]", "", line).split()
+        if len(words) >= 3 and words[0] == "deb" and "security" not in words[2]:
+            print(words[1])
+            sys.exit(0)
+sys.exit("test.sh: no Debian archive in this machine's apt sources")
+PYTHON
+}
+
+# Makes the root afresh, or with "reuse" keeps one that an earlier leg made, and mounts what
+# a build needs in it.
+make_debian13_root() {
     brelvo_install_missing debootstrap git
     local root=$debian13_root
-    # A root left by an earlier run is unmounted first, and removed without leaving its own
-    # file system, so that nothing of the host's /dev or /proc goes with it.
-    if [ -d "$root" ]; then
-        unmount_debian13
-        rm -rf --one-file-system "$root"
+    if [ "${1:-}" != reuse ] || [ ! -x "$root/usr/bin/apt-get" ]; then
+        # A root left by an earlier run is unmounted first, and removed without leaving its own
+        # file system, so that nothing of the host's /dev or /proc goes with it.
+        if [ -d "$root" ]; then
+            unmount_debian13
+            rm -rf --one-file-system "$root"
+        fi
+        mkdir -p "$root"
+        local mirror
+        mirror=$(debian_mirror)
+        echo "== Debian 13 root (debootstrap --variant=minbase trixie, from $mirror)"
+        debootstrap --variant=minbase trixie "$root" "$mirror" >build-debian13/debootstrap.log 2>&1 \
+            || { tail -20 build-debian13/debootstrap.log; exit 1; }
     fi
-    mkdir -p "$root"
-    echo "== Debian 13 root (debootstrap --variant=minbase trixie)"
-    debootstrap --variant=minbase trixie "$root" http://deb.debian.org/debian >build-debian13/debootstrap.log 2>&1 \
-        || { tail -20 build-debian13/debootstrap.log; exit 1; }
     trap unmount_debian13 EXIT
     local m
-    for m in "${debian13_mounts[@]}"; do mount --bind "/$m" "$root/$m"; done
+    for m in "${debian13_mounts[@]}"; do
+        mountpoint -q "$root/$m" || mount --bind "/$m" "$root/$m"
+    done
     cp /etc/resolv.conf "$root/etc/resolv.conf"
-    git clone --quiet "$PWD" "$root/root/brelvo"
+}
+
+# A fresh clone of this checkout's HEAD in the root, and a command run there as a newcomer would.
+in_debian13() {
+    local clone=$1 command=$2
+    rm -rf "${debian13_root:?}/root/$clone"
+    git clone --quiet "$PWD" "$debian13_root/root/$clone"
+    chroot "$debian13_root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+        TERM=dumb LANG=C.UTF-8 CI="${CI:-}" bash -c "cd /root/$clone && $command"
+}
+
+debian13() {
+    make_debian13_root
     echo "== Debian 13: scripts/test.sh --quick in a fresh clone"
-    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb LANG=C.UTF-8 \
-        bash -c 'cd /root/brelvo && scripts/test.sh --quick'
+    in_debian13 brelvo 'scripts/test.sh --quick'
+}
+
+windows() {
+    make_debian13_root reuse
+    # The toolchains the leg needs, where the clone looks for them.
+    local shared=$debian13_root/root/shared/toolchains
+    rm -rf "$shared"
+    mkdir -p "$shared"
+    cp -r ../shared/toolchains/adb-windows "../shared/toolchains/$qt_mingw_packed" "$shared/"
+    echo "== Debian 13: scripts/test.sh --windows-here in a fresh clone"
+    in_debian13 brelvo-windows 'scripts/test.sh --windows-here'
+    # What a developer looks at: the ZIP and the screenshot.
+    mkdir -p build-windows
+    cp "$debian13_root"/root/brelvo-windows/build-windows/BrelvoPico-*-windows-x64.zip \
+        "$debian13_root/root/brelvo-windows/build-windows/windows-screenshot.png" build-windows/
 }
 
 if [ "$mode" = "--debian13" ]; then
@@ -137,6 +204,11 @@ fi
 
 if [ "$mode" = "--windows" ]; then
     windows
+    exit 0
+fi
+
+if [ "$mode" = "--windows-here" ]; then
+    windows_here
     exit 0
 fi
 

@@ -80,20 +80,13 @@ static const QJsonObject pico4{
 
 void TestRealAdb::initTestCase()
 {
-    if (!QFileInfo(realAdbProgram).isExecutable()) {
-#ifdef BRELVO_REQUIRE_REAL_ADB
-        QFAIL("no real adb here: install Debian's adb package (Linux), or put adb.exe into "
-              "../shared/toolchains/adb-windows/ (Wine)");
-#else
-        QSKIP("no real adb here; configure with -DBRELVO_REQUIRE_REAL_ADB=ON to fail instead");
-#endif
-    }
+    QVERIFY2(QFileInfo(realAdbProgram).isExecutable(), qPrintable(realAdbProgram));
     // The adb that the captures and these cases were made with, and no other.
 #ifdef Q_OS_WIN
     QFile exe(realAdbProgram);
     QVERIFY(exe.open(QIODevice::ReadOnly));
     QCOMPARE(QCryptographicHash::hash(exe.readAll(), QCryptographicHash::Sha256).toHex(),
-             QByteArray("73b11e3ab379e236bfcc794928fb9ff9b4687728486b0f2082217847ed53a3df"));
+             QByteArray(ADB_EXE_SHA256));
 #else
     QProcess version;
     version.start(realAdbProgram, {"version"});
