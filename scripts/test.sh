@@ -5,15 +5,17 @@
 #                                 fuzz target for 30 seconds, the release archive built, unpacked
 #                                 and started, and the CI workflow's syntax
 #   scripts/test.sh --quick       the normal build only, without the slow tests
-#   scripts/test.sh --windows     the Windows build, cross-built with MinGW-w64 into
-#                                 build-windows/: every suite under Wine, the program file's
-#                                 resources read back, and the release ZIP built, unpacked and
-#                                 started under Wine and Xvfb (build-windows/windows-screenshot.png)
 #   scripts/test.sh --debian13    a Debian 13 root made from nothing in build-debian13/ (debootstrap,
 #                                 about 5 minutes), a fresh clone of this checkout's HEAD in it,
 #                                 and `scripts/test.sh --quick` run there, as a newcomer would
-# The Windows build needs Qt cross-built for Windows: the one named by BRELVO_QT_MINGW, else the
-# one in ../shared/toolchains/, unpacked into build-windows/.
+#   scripts/test.sh --windows     in that root (made if there is none) and a fresh clone there:
+#                                 the Windows build, cross-built with MinGW-w64 against Qt 6.8 LTS:
+#                                 every suite under Wine, the program file's resources read back,
+#                                 and the release ZIP built, unpacked and started under Wine and
+#                                 Xvfb; the ZIP and build-windows/windows-screenshot.png come back
+# The Windows build needs Qt 6.8 cross-built for Windows: the one named by BRELVO_QT_MINGW, else
+# ../shared/toolchains/qt6.8-mingw-w64-x86_64.tar.xz, unpacked into build-windows/ (the script
+# that built it is scripts/build-qt-mingw.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
