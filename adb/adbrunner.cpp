@@ -110,7 +110,11 @@ QString CBrelvoPico::adbStartFailure() const
 
 QString CBrelvoPico::adbNoAnswer() const
 {
-    return QStringLiteral("adb did not answer within %1 seconds.").arg(command.timeout / 1000);
+    // In whole seconds, rounded up: a bound below two seconds is "1 second", never "0".
+    const int seconds = qMax(1, (command.timeout + 999) / 1000);
+    return QStringLiteral("adb did not answer within %1 %2.")
+            .arg(seconds)
+            .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
 }
 
 QString CBrelvoPico::adbProblem(const AdbRun &run) const

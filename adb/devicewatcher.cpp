@@ -141,7 +141,7 @@ void DeviceWatcher::ended()
     }
     const QString notice = otherAdbServerNotice(QString::fromUtf8(errors));
     if (!notice.isEmpty() && !steady) {
-        startLater(restMs);
+        startLater(RestMs);
         if (!std::exchange(otherAdbTold, true))
             emit otherAdbReplacesServer(notice);
         return;

@@ -39,8 +39,6 @@ public:
     // Stops adb; nothing is reported afterwards. A server that adb was starting for it is let
     // come up first, so that it can be stopped: true when adb started one.
     bool stop();
-    // Lets tests shorten the rest.
-    void setRest(int milliseconds) { restMs = milliseconds; }
 
 signals:
     // The device lines as `adb devices -l` writes them, without its header.
@@ -72,7 +70,6 @@ private:
     bool framingFault = false;
     bool otherAdbTold = false;
     int retryMs = 0;
-    int restMs = RestMs;
 };
 
 // Takes the complete listings out of what `adb track-devices` wrote so far: each is four hex

@@ -96,7 +96,7 @@ const Row table[] = {
                            "adb could not start its background service; another program may be "
                            "using its port (5037). -> Please close other programs that use adb, "
                            "or restart the computer, then try again.")},
-        {"no-answer", "did not answer within \\d+ seconds",
+        {"no-answer", "did not answer within \\d+ seconds?",
          QT_TRANSLATE_NOOP("Advice",
                            "The headset did not answer. -> Please wake it up, unplug it and plug "
                            "it in again, then try again.")},

@@ -20,6 +20,16 @@ cmake --build build-bench --parallel "$(nproc)" --target benchdriver fakeadb >/d
 
 # A program folder: the driver, the fake adb as tools/adb with its scenario, the APK files.
 stage=build-bench/stage
+# Ends what is left of the adb that a program folder of this run holds (the watcher's fake, a
+# server), by the process ids that run that very file: never another program's adb.
+stop_adb_of() {
+    local own exe
+    own=$(realpath "$1/tools/adb")
+    for exe in /proc/[0-9]*/exe; do
+        [ "$(readlink -f "$exe" 2>/dev/null)" = "$own" ] && kill "$(basename "$(dirname "$exe")")" 2>/dev/null
+    done
+    return 0
+}
 rm -rf "$stage"
 mkdir -p "$stage/tools"
 cp build-bench/bench/benchdriver "$stage/"
@@ -83,7 +93,7 @@ for label, _, _ in starts:
     ratio = statistics.median(rss[label]) / statistics.median(rss[base])
     print("  %-34s %5.1f MiB  %4.2fx" % (label, statistics.median(rss[label]), ratio))
 PY
-pkill -f "$silent/tools/adb" 2>/dev/null || true
+stop_adb_of "$silent"
 
 echo "== longest pause of the event loop during an action (target: under 50 ms)"
 for latency in 0 300; do
@@ -96,7 +106,7 @@ for latency in 0 300; do
             "$(awk '/action_ms/ {print $2}' <<<"$result")"
     done
 done
-pkill -f "$stage/tools/adb" 2>/dev/null || true
+stop_adb_of "$stage"
 
 echo "== activity log (target: 10,000 lines in under 1 s)"
 use_scenario '{"devices": []}'
@@ -105,7 +115,7 @@ for _ in 1 2 3 4 5; do
 done | sort -n | awk '{t[NR] = $1; l[NR] = $2} END {
     printf "  %-34s median %5d ms   fastest %5d ms  (the last 100 lines of the fastest: %d ms)\n",
         "10,000 lines appended", t[3], t[1], l[1] }'
-pkill -f "$stage/tools/adb" 2>/dev/null || true
+stop_adb_of "$stage"
 
 echo "== first paint to the status line (target: one adb round trip + 20 ms with a server running)"
 # The real adb, against an emulated Pico 4 on the emulator port, which a server that starts finds
@@ -156,4 +166,4 @@ for label, times, lines in [("server running", running, running_lines), ("no ser
 run("kill-server")
 device.kill()
 PY
-pkill -f "$real/tools/adb" 2>/dev/null || true
+stop_adb_of "$real"

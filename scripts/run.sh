@@ -18,6 +18,11 @@ while [ $# -gt 0 ]; do
         *) echo "usage: scripts/run.sh [--adb PATH --apks DIR]" >&2; exit 2 ;;
     esac
 done
+# A real adb would get the stand-in APKs, text files, to install.
+if [ -n "$adb" ] && [ -z "$apks" ]; then
+    echo "usage: scripts/run.sh [--adb PATH --apks DIR]: a real adb needs the folder of the APKs" >&2
+    exit 2
+fi
 
 source scripts/deps.sh
 brelvo_install_missing

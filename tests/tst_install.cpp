@@ -99,7 +99,7 @@ void TestInstall::earlyStops_data()
             << QStringList{lookFailed, "E adb ended with exit code 1."} << Calls{devices};
     QTest::newRow("adb does not answer")
             << true << all << Bench::rules({Bench::rule(devices, QJsonObject{{"hang", true}})})
-            << QStringList{"E Error: adb did not answer within 1 seconds. -> Please close other "
+            << QStringList{"E Error: adb did not answer within 1 second. -> Please close other "
                            "programs that use adb, or restart the computer, and try again.",
                            noAnswerAdvice}
             << Calls{devices};
