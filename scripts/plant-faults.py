@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Plants faults that a user would suffer into the program, one at a time, and runs the quick
+suite on each: which suites catch which fault. A change to the suite is held to this table: the
+same faults caught, no more missed.
+
+    scripts/plant-faults.py                 every fault
+    scripts/plant-faults.py ID...           only these
+    scripts/plant-faults.py --check         only that every fault still applies to the code
+
+It works on a copy of HEAD in build-faults/ (a git worktree), built once and then rebuilt for
+each fault, and writes the table to build-faults/results.md as well as to the standard output.
+"""
+import os
+import subprocess
+import sys
+import time
+
+# id, what the user suffers, file, text in it, the text that replaces it
+FAULTS = [
+    ("neo2-build", "a Pico Neo 2 gets the OpenXR build",
+     "ops/install.cpp", "QString apk = apkPico2Path;", "QString apk = apkPath;"),
+    ("runtime-inverted", "a headset with the OpenXR runtime gets the Legacy build",
+     "ops/install.cpp", "if (openXr) {", "if (!openXr) {"),
+    ("firmware-guessed", "a build is chosen though the firmware questions went unanswered",
+     "ops/install.cpp", "if (!known.unanswered.isEmpty()) {\n            logError(",
+     "if (false) {\n            logError("),
+    ("silence-answers", "a dropped link's silence reads as an answer (not installed, no runtime)",
+     "adb/headsetqueries.cpp", "|| (silence == Silence::Unanswered &&",
+     "|| (false && silence == Silence::Unanswered &&"),
+    ("data-before-uninstall", "the app's data is deleted before the headset agreed to uninstall",
+     "ops/uninstall.cpp", "    if (!uninstallPackage(headset) ||",
+     "    removeAppData(headset);\n    if (!uninstallPackage(headset) ||"),
+    ("unsafe-storage", "a storage path with a space or '..' prefixes the folders rm deletes",
+     "ops/uninstall.cpp", "if (!isSafeStoragePath(storage)) {", "if (storage.isEmpty()) {"),
+    ("wrong-folder", "Uninstall deletes all of UE4Game, other games' data too",
+     "ops/uninstall.cpp", 'storage + QLatin1String("/UE4Game/BrelvoVRViewer")',
+     'storage + QLatin1String("/UE4Game")'),
+    ("beta-is-installed", "a longer package name (.beta) counts as the app installed",
+     "adb/adbanswers.cpp", "return line.trimmed() == wanted;",
+     "return line.trimmed().startsWith(wanted);"),
+    ("phone-is-pico", "a phone alone is taken for the headset",
+     "adb/devicelisting.cpp",
+     "if (device.entry.isPico() || isPicoMaker(answers.makers.value(device.entry.serial)))",
+     "if (true)"),
+    ("headset-swapped", "Uninstall goes ahead on whatever device took the headset's place",
+     "ops/uninstall.cpp", "    if (!stillTheHeadset(headset))\n        return false;", ""),
+    ("advice-lost", "no advice line under an error",
+     "app/activitylog.cpp", "    if (!advice.text.isEmpty())\n        logInfo(advice.text);", ""),
+    ("failure-is-success", "an install that printed Failure is reported as installed",
+     "adb/adbanswers.cpp", "if (exitCode == 0 && success && !failure)",
+     "if (exitCode == 0 && success)"),
+    ("build-number-version", "a build number is logged as the PICO OS version",
+     "probe/picoosversion.cpp", "\n            && candidate.contains(QLatin1Char('.'));", ";"),
+    ("manifest-injection", "a runtime manifest's library name reaches the headset's shell as is",
+     "probe/openxrruntime.cpp", 'QStringLiteral("[A-Za-z0-9._+-]+")', 'QStringLiteral(".+")'),
+    ("complaint-is-runtime", "ls's complaint about the missing library reads as the runtime found",
+     "adb/adbanswers.cpp", "return paths.contains(line.trimmed());",
+     "return !line.trimmed().isEmpty();"),
+    ("wait-frozen", "the wait line does not count the seconds",
+     "ops/packageaction.cpp", "waitLine.share.words(read, waitLine.clock.elapsed() / 1000)",
+     "waitLine.share.words(read, 0)"),
+    ("double-click", "Install and Uninstall stay clickable while adb works",
+     "app/devicestatus.cpp",
+     "    status.busy = true;\n    ui.installPushButton->setEnabled(false);",
+     "    status.busy = true;\n    ui.installPushButton->setEnabled(true);"),
+    ("server-left", "Close leaves adb's server, which the program started, running",
+     "app/cbrelvopico.cpp", "    if (server.ours) {\n        server.ours = false;",
+     "    if (false) {\n        server.ours = false;"),
+    ("waits-forever", "Uninstall waits for ever for a headset that went",
+     "ops/packageaction.cpp", "                    headsetLost = true;\n                    process->kill();",
+     "                    headsetLost = true;"),
+    ("notice-is-error", "adb's notice that it started its server is taken for the headset's words",
+     "adb/adbanswers.cpp", "kept.removeIf([](const QString &line) { return isAdbNotice(line); });",
+     ""),
+    ("markup-shown", "markup in what adb says is drawn as markup in the log",
+     "app/activitylog.cpp", "end.insertText(row, format);", "end.insertHtml(row);"),
+    ("share-goes-back", "the share sent goes back when the count does",
+     "ops/install.cpp", "most = qMax(most, bytesRead);", "most = bytesRead;"),
+    ("version-wrong", "the version line names another line's value",
+     "adb/adbanswers.cpp", "if (trimmed.startsWith(key))", "if (trimmed.contains(key))"),
+    ("removal-cut-silent", "a removal that was cut off is not told",
+     "ops/uninstall.cpp", "const bool cut = removal.kind == HeadsetAnswer::NotAnswered;",
+     "const bool cut = false;"),
+    ("success-last", "the warning on data left comes before the uninstall's success",
+     "ops/uninstall.cpp",
+     '    logInfo(QStringLiteral("Package uninstalled successfully!"));\n'
+     "    // Only now that the app is gone: an app the headset refused to remove keeps its data. What\n"
+     "    // is left behind comes last, where a user who reads the last line sees it.\n"
+     "    removeAppData(headset);",
+     "    removeAppData(headset);\n"
+     '    logInfo(QStringLiteral("Package uninstalled successfully!"));'),
+]
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WORK = os.path.join(ROOT, "build-faults")
+TREE = os.path.join(WORK, "tree")
+BUILD = os.path.join(WORK, "build")
+
+
+def run(*args, **kwargs):
+    return subprocess.run(args, check=True, **kwargs)
+
+
+def check(tree):
+    ok = True
+    for fault_id, _, path, old, _ in FAULTS:
+        count = open(os.path.join(tree, path), encoding="utf-8").read().count(old)
+        if count != 1:
+            print("%s: its text is in %s %d times, not once" % (fault_id, path, count))
+            ok = False
+    return ok
+
+
+def failing_suites():
+    result = subprocess.run(["ctest", "--test-dir", BUILD, "--label-exclude", "slow",
+                             "--parallel", str(os.cpu_count() or 2), "--timeout", "300"],
+                            capture_output=True, text=True,
+                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    failed = []
+    for line in result.stdout.splitlines():
+        words = line.split()
+        # "	  8 - tst_queries (Failed)"
+        if len(words) >= 4 and words[1] == "-" and words[3].startswith("("):
+            failed.append(words[2])
+    return sorted(failed)
+
+
+def main():
+    wanted = [arg for arg in sys.argv[1:] if not arg.startswith("--")]
+    if "--check" in sys.argv:
+        sys.exit(0 if check(ROOT) else 1)
+    os.makedirs(WORK, exist_ok=True)
+    if os.path.isdir(TREE):
+        run("git", "-C", ROOT, "worktree", "remove", "--force", TREE)
+    run("git", "-C", ROOT, "worktree", "add", "--detach", TREE, "HEAD")
+    if not check(TREE):
+        sys.exit(1)
+    run("cmake", "-S", TREE, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
+        "-DBRELVO_WERROR=ON", "-DBRELVO_REQUIRE_REAL_ADB=ON", "-DBRELVO_REQUIRE_ALL_TESTS=ON",
+        stdout=subprocess.DEVNULL)
+    run("cmake", "--build", BUILD, stdout=subprocess.DEVNULL)
+    clean = failing_suites()
+    if clean:
+        sys.exit("the suite fails without a fault: %s" % ", ".join(clean))
+    rows = ["| fault | what the user suffers | caught by |", "|---|---|---|"]
+    missed = 0
+    for fault_id, harm, path, old, new in FAULTS:
+        if wanted and fault_id not in wanted:
+            continue
+        file = os.path.join(TREE, path)
+        original = open(file, encoding="utf-8").read()
+        open(file, "w", encoding="utf-8").write(original.replace(old, new))
+        started = time.time()
+        try:
+            built = subprocess.run(["cmake", "--build", BUILD], capture_output=True).returncode == 0
+            caught = failing_suites() if built else ["(does not build)"]
+        finally:
+            open(file, "w", encoding="utf-8").write(original)
+        missed += not caught
+        rows.append("| %s | %s | %s |" % (fault_id, harm, ", ".join(caught) or "**missed**"))
+        print(rows[-1], "(%.0f s)" % (time.time() - started), flush=True)
+    rows.append("")
+    rows.append("%d of %d caught" % (len(rows) - 3 - missed, len(rows) - 3))
+    with open(os.path.join(WORK, "results.md"), "w", encoding="utf-8") as results:
+        results.write("\n".join(rows) + "\n")
+    print("\n".join(rows))
+
+
+if __name__ == "__main__":
+    main()
