@@ -37,9 +37,7 @@ int main(int argc, char **argv)
     if (mode != QLatin1String("close-during-real-start"))
         clickInstall.start(50);
 
-    const QByteArray asked = mode.endsWith(QLatin1String("query")) ? "\"getprop\""
-            : mode.endsWith(QLatin1String("listing"))              ? "\"devices\""
-                                                                   : "\"install\"";
+    const QByteArray asked = mode.endsWith(QLatin1String("query")) ? "\"getprop\"" : "\"install\"";
     const bool real = mode == QLatin1String("close-during-real-install");
     const bool start = mode == QLatin1String("close-during-real-start");
     QTimer poll;
@@ -47,6 +45,10 @@ int main(int argc, char **argv)
         QFile journal(qEnvironmentVariable("FAKEADB_JOURNAL"));
         if (start) {
             // the first tick
+        } else if (mode.endsWith(QLatin1String("listing"))) {
+            // Once the fake has said that it starts the server, not merely been called.
+            if (!QFile::exists(qEnvironmentVariable("FAKEADB_STATE") + ".server-starting"))
+                return;
         } else if (real) {
             // The build is chosen and its install starts right after this line.
             if (!logLines(&window).join(QLatin1Char('\n')).contains(QLatin1String("-> installing")))

@@ -108,7 +108,11 @@ void TestExit::endsAtOnce()
         return call.mid(0, stopped.size()) == stopped;
     }));
     QCOMPARE(calls.constLast() == QStringList{"kill-server"}, serverStarted);
-    QVERIFY(!QFile::exists(bench.path("state.json.server")));
+    // Where the fake keeps a server, the one it started is gone.
+    if (scenario.contains("serverStartMs")) {
+        QVERIFY(QFile::exists(bench.path("state.json.server-starting")));
+        QVERIFY(!QFile::exists(bench.path("state.json.server")));
+    }
 }
 
 void TestExit::helpLinks_data()

@@ -64,18 +64,17 @@ void TestQueries::queries()
     QFETCH(QString, result);
     QFETCH(bool, answered);
 
-    Bench bench(Bench::rules({Bench::rule(args, answer)}));
+    Bench bench(Bench::rules({Bench::rule(args, answer), Bench::catchAll(Bench::reply("x\n"))}));
     CBrelvoPico *window = bench.window();
     bench.clearJournal();
-    const HeadsetAnswer package =
-            query == "package" ? window->getInstalledPackage("PA1") : HeadsetAnswer{};
-    const bool gotAnswer = package.kind == HeadsetAnswer::Answered;
     const QString got = query == "model" ? window->getDeviceModel("PA1")
             : query == "storage"         ? window->getExternalStorage("PA1")
-                                         : package.text;
+                                         : window->getInstalledPackage("PA1").text;
     QCOMPARE(got, result);
-    QCOMPARE(gotAnswer, answered);
-    QCOMPARE(bench.journal(), Calls{args});
+    // A question that went unanswered ends the asking: the next one does not reach adb.
+    const QStringList next = {"-s", "PB2", "shell", "getprop", "ro.product.model"};
+    window->getDeviceModel("PB2");
+    QCOMPARE(bench.journal(), answered ? (Calls{args, next}) : (Calls{args}));
 }
 
 static const QStringList cascade = {"ro.pico.systemversion", "ro.pvr.internal.systemversion",

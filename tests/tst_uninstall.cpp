@@ -226,7 +226,6 @@ void TestUninstall::adbAnswers_data()
 {
     QTest::addColumn<QJsonObject>("scenario");
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<bool>("dataKept");
 
     QJsonObject refusing = installedPico();
     refusing.insert("uninstallResult", "DELETE_FAILED_DEVICE_POLICY_MANAGER");
@@ -238,24 +237,24 @@ void TestUninstall::adbAnswers_data()
             "E Error uninstalling Package: Failure [DELETE_FAILED_DEVICE_POLICY_MANAGER]";
 
     QTest::newRow("refused") << Bench::simulated({refusing})
-                             << QStringList{uninstalling, refused, devicePolicyAdvice} << true;
+                             << QStringList{uninstalling, refused, devicePolicyAdvice};
     QTest::newRow("refused by older firmware")
             << Bench::simulated({olderRefusing})
-            << QStringList{uninstalling, refused, devicePolicyAdvice} << true;
+            << QStringList{uninstalling, refused, devicePolicyAdvice};
     QTest::newRow("only a longer package name")
-            << Bench::simulated({beta}) << QStringList{uninstalling, alreadyUninstalled} << true;
+            << Bench::simulated({beta}) << QStringList{uninstalling, alreadyUninstalled};
 }
 
 void TestUninstall::adbAnswers()
 {
     QFETCH(QJsonObject, scenario);
     QFETCH(QStringList, lines);
-    QFETCH(bool, dataKept);
 
     Bench bench(scenario);
     const QJsonValue before = scenario.value("devices")[0]["files"];
     QCOMPARE(bench.click("uninstallPushButton"), lines);
-    QCOMPARE(bench.deviceState().value("files") == before, dataKept);
+    // Nothing is removed: the data stays where the app does, or where there is no app.
+    QCOMPARE(bench.deviceState().value("files"), before);
 }
 
 void TestUninstall::headsetGoneAtTheSecondDetection()

@@ -497,6 +497,8 @@ int simulate(const QString &scenarioPath, const QJsonObject &scenario, const QSt
     }
     if (serverStartMs >= 0 && !QFileInfo::exists(server)) {
         say({}, "* daemon not running; starting now at tcp:5037\n");
+        // The word, for a test to act on, that the server start has begun.
+        QFile(server + QLatin1String("-starting")).open(QIODevice::WriteOnly);
         QThread::msleep(ulong(serverStartMs));
         QFile(server).open(QIODevice::WriteOnly);
         say({}, "* daemon started successfully\n");
