@@ -54,7 +54,7 @@ built for Windows by build-qt-mingw.sh beside this file"
 
 windows_here() {
     brelvo_install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 \
-        python3-pefile binutils-mingw-w64-x86-64
+        python3-pefile binutils-mingw-w64-x86-64 xz-utils
     local build=build-windows qt=${BRELVO_QT_MINGW:-}
     local packed=../shared/toolchains/$qt_mingw_packed
     mkdir -p "$build"
