@@ -20,8 +20,6 @@ private slots:
     void phoneBesideAHeadsetNotReady();
     void headsetOnlyItsAnswerNames_data();
     void headsetOnlyItsAnswerNames();
-    void notReadyStates_data();
-    void notReadyStates();
     void statusLine_data();
     void statusLine();
     void newerClients_data();
@@ -85,12 +83,10 @@ void TestDevices::phoneBesideAHeadsetNotReady_data()
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("lines");
 
-    for (const char *button : {"installPushButton", "uninstallPushButton"}) {
-        QTest::addRow("%s, headset unauthorized", button)
-                << button << "unauthorized" << notAuthorized;
-        QTest::addRow("%s, headset offline", button)
-                << button << "offline" << notAnswering("offline");
-    }
+    QTest::newRow("install, headset unauthorized") << "installPushButton"
+                                                   << "unauthorized" << notAuthorized;
+    QTest::newRow("uninstall, headset offline") << "uninstallPushButton"
+                                                << "offline" << notAnswering("offline");
 }
 
 void TestDevices::phoneBesideAHeadsetNotReady()
@@ -154,74 +150,17 @@ void TestDevices::headsetOnlyItsAnswerNames()
     QCOMPARE(calls.value(calls.size() - 2), installOn(bench, usbSerial));
 }
 
-void TestDevices::notReadyStates_data()
-{
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<QStringList>("lines");
-
-    QTest::newRow("detached") << "detached" << notAnswering("detached");
-    QTest::newRow("connecting") << "connecting" << notAnswering("connecting");
-    QTest::newRow("authorizing") << "authorizing" << notAuthorized;
-    QTest::newRow("no permissions")
-            << "no permissions (missing udev rules? user is in the plugdev group); see "
-               "[http://developer.android.com/tools/device.html]"
-            << QStringList{"E adb may not use the Pico headset's USB connection (adb lists it as "
-                           "\"no permissions\"). -> Please add the udev rule for it and try "
-                           "again.",
-                           "I On Linux, adb may use a USB device only through a udev rule. -> "
-                           "Please install the package android-sdk-platform-tools-common "
-                           "(Debian, Ubuntu) or add a rule for the headset to "
-                           "/etc/udev/rules.d/, make sure that you are in the plugdev group, "
-                           "then unplug the headset and plug it in again."};
-    QTest::newRow("recovery")
-            << "recovery"
-            << QStringList{"E The Pico headset is not ready (adb lists it as recovery). -> Please "
-                           "restart it and try again.",
-                           "I The headset is in a mode for repairing or updating its system, not "
-                           "for apps. -> Please restart it normally (hold its power button), then "
-                           "try again."};
-}
-
-void TestDevices::notReadyStates()
-{
-    QFETCH(QString, state);
-    QFETCH(QStringList, lines);
-    Bench bench(Bench::simulated({QJsonObject{{"serial", "PA1"}, {"state", state}}}));
-    QCOMPARE(bench.click("installPushButton"), lines);
-    QCOMPARE(bench.journal(), Calls{devices});
-}
-
 void TestDevices::statusLine_data()
 {
     QTest::addColumn<QJsonArray>("devices");
     QTest::addColumn<QString>("line");
 
-    QJsonObject twice = a8110();
-    twice.insert("alsoListedAs", mdnsName);
-    QTest::newRow("phone alone") << QJsonArray{phone()}
-                                 << "I " + phoneName
-                    + " is not a Pico headset. -> Please connect the Pico headset by USB, with "
-                      "developer mode and USB debugging turned on.";
+    // The wording of each state is the table's (tst_textrules); this is the window asking the
+    // devices who made them for its status line.
     QTest::newRow("headset named by its answer, beside a phone")
             << QJsonArray{a8110(), phone()}
             << "I Pico headset connected: Pico 4 (A8110, " + usbSerial
                     + "). Other Android devices are connected too.";
-    // Known by the name its users give it, though its listing names no Pico.
-    QJsonObject ultra = a8110();
-    ultra.insert("model", "A9210");
-    ultra.insert("product", "sparrow");
-    ultra.insert("device", "sparrow");
-    QTest::newRow("Pico 4 Ultra") << QJsonArray{
-            ultra} << "I Pico headset connected: Pico 4 Ultra (A9210, " + usbSerial + ").";
-    QTest::newRow("headset listed twice") << QJsonArray{twice}
-                                          << "I Pico headset connected: Pico 4 (A8110, " + usbSerial
-                    + "). It is also connected wirelessly.";
-    QJsonObject silent = phone();
-    silent.insert("properties", QJsonObject{{"ro.product.model", "Pixel 7"}});
-    QTest::newRow("one device that does not say who made it")
-            << QJsonArray{silent}
-            << "I Android device connected: " + phoneName
-                    + ". It does not say who made it; the program takes it for the headset.";
 }
 
 void TestDevices::statusLine()

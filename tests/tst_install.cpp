@@ -43,6 +43,7 @@ static QStringList installNeo2(const Bench &bench)
 
 void TestInstall::earlyStops_data()
 {
+    QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("adb");
     QTest::addColumn<int>("apks");
     QTest::addColumn<QJsonObject>("scenario");
@@ -51,29 +52,30 @@ void TestInstall::earlyStops_data()
 
     const int all = Bench::AllApks;
     const QJsonObject neo2 = Bench::simulated({Bench::pico("N2", "Pico Neo 2")});
-    QTest::newRow("no adb, no APK")
-            << false << 0 << neo2 << QStringList{"E Error: Cannot find adb"} << Calls{};
-    QTest::newRow("no OpenXR APK, Neo 2 build present")
-            << true << (all & ~Bench::OpenXrApk) << neo2
-            << QStringList{"E Error: Cannot find Brelvo VR Viewer APK"} << Calls{};
+    // The files are checked first, for either button: Uninstall needs the OpenXR build too.
+    for (const char *button : {"installPushButton", "uninstallPushButton"}) {
+        QTest::addRow("%s, no adb, no APK", button)
+                << button << false << 0 << neo2 << QStringList{"E Error: Cannot find adb"}
+                << Calls{};
+        QTest::addRow("%s, no OpenXR APK, Neo 2 build present", button)
+                << button << true << (all & ~Bench::OpenXrApk) << neo2
+                << QStringList{"E Error: Cannot find Brelvo VR Viewer APK"} << Calls{};
+    }
+    // The line and advice of each headset state are the table's (tst_textrules); this is the
+    // action stopping with them, having asked nothing more.
     QTest::newRow("not authorized")
-            << true << all << Bench::rules({Bench::listing(adbCapture("devices-unauthorized").out)})
+            << "installPushButton" << true << all
+            << Bench::rules({Bench::listing(adbCapture("devices-unauthorized").out)})
             << notAuthorized << Calls{devices};
-    QTest::newRow("offline beside nothing")
-            << true << all << Bench::rules({Bench::listing(adbCapture("devices-offline").out)})
-            << notAnswering("offline") << Calls{devices};
-    QTest::newRow("no headset") << true << all
-                                << Bench::rules(
-                                           {Bench::rule(devices, Bench::replay("devices-none"))})
-                                << notFound << Calls{devices};
     QTest::newRow("adb crashes")
-            << true << all << Bench::rules({Bench::rule(devices, QJsonObject{{"crash", true}})})
+            << "installPushButton" << true << all
+            << Bench::rules({Bench::rule(devices, QJsonObject{{"crash", true}})})
             << QStringList{"E Error: adb stopped unexpectedly while looking for the headset. -> "
                            "Please check that the tools folder beside the program is complete, "
                            "and try again."}
             << Calls{devices};
     QTest::newRow("adb's server cannot start")
-            << true
+            << "installPushButton" << true
             << all
             // the last lines of what the real adb says then
             << Bench::rules({Bench::rule(devices,
@@ -89,16 +91,18 @@ void TestInstall::earlyStops_data()
                            adbServiceAdvice}
             << Calls{devices};
     QTest::newRow("adb prints nothing")
-            << true << all << Bench::rules({Bench::catchAll(Bench::reply(""))}) << notFound
-            << Calls{devices};
+            << "installPushButton" << true << all
+            << Bench::rules({Bench::catchAll(Bench::reply(""))}) << notFound << Calls{devices};
     const QString lookFailed = "E Error: adb could not look for the headset. -> Please close "
                                "other programs that use adb, or restart the computer, and try "
                                "again.";
     QTest::newRow("adb ends with an exit code and says nothing")
-            << true << all << Bench::rules({Bench::rule(devices, Bench::reply("", "", 1))})
+            << "installPushButton" << true << all
+            << Bench::rules({Bench::rule(devices, Bench::reply("", "", 1))})
             << QStringList{lookFailed, "E adb ended with exit code 1."} << Calls{devices};
     QTest::newRow("adb does not answer")
-            << true << all << Bench::rules({Bench::rule(devices, QJsonObject{{"hang", true}})})
+            << "installPushButton" << true << all
+            << Bench::rules({Bench::rule(devices, QJsonObject{{"hang", true}})})
             << QStringList{"E Error: adb did not answer within 1 second. -> Please close other "
                            "programs that use adb, or restart the computer, and try again.",
                            noAnswerAdvice}
@@ -107,6 +111,7 @@ void TestInstall::earlyStops_data()
 
 void TestInstall::earlyStops()
 {
+    QFETCH(QString, button);
     QFETCH(bool, adb);
     QFETCH(int, apks);
     QFETCH(QJsonObject, scenario);
@@ -117,7 +122,7 @@ void TestInstall::earlyStops()
     // A short bound where adb hangs; elsewhere the real one, for a slow machine's sake.
     if (QJsonDocument(scenario).toJson().contains("\"hang\""))
         bench.window()->setAdbTimeout(1000);
-    QCOMPARE(bench.click("installPushButton"), lines);
+    QCOMPARE(bench.click(qPrintable(button)), lines);
     QCOMPARE(bench.journal(), calls);
     QCOMPARE(bench.runningAdb(), QList<QStringList>());
 }
@@ -235,12 +240,6 @@ void TestInstall::adbAnswers_data()
                            "connected too.",
                            installing, installed, onHeadset()}
             << "BrelvoVRViewer-Pico2.apk";
-    QTest::newRow("a phone and an emulator")
-            << Bench::simulated({phone, emulator}) << all
-            << QStringList{"E Several Android devices are connected: Pixel 7 (PHONE), sdk "
-                           "(emulator-5554). -> Please unplug all but the Pico headset and try "
-                           "again."}
-            << "";
     QTest::newRow("another device at the second detection")
             << Bench::simulated({neo2, phone}, {Bench::rule(devices, changing)}) << all
             << QStringList{installing,

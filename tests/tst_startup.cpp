@@ -126,17 +126,8 @@ void TestStartup::startupLine_data()
     QTest::addColumn<QString>("capture");
     QTest::addColumn<QStringList>("lines");
 
-    // A headset alone, and none, are the first lines of the captured streams' cases below.
-    QTest::newRow("devices-phone-and-pico4")
-            << "devices-phone-and-pico4"
-            << QStringList{"I Pico headset connected: Pico 4 (127.0.0.1:6101). Other Android "
-                           "devices are connected too."};
-    QTest::newRow("devices-unauthorized") << "devices-unauthorized" << QStringList{unauthorized};
-    QTest::newRow("devices-pico4-and-neo2")
-            << "devices-pico4-and-neo2"
-            << QStringList{"I Several Android devices are connected: Pico 4 (127.0.0.1:6101), "
-                           "Pico Neo 2 (127.0.0.1:6103). -> Please unplug all but the Pico headset "
-                           "before you install or uninstall."};
+    // The status line of each state is the table's (tst_textrules), and a headset alone and none
+    // are the first lines of the captured streams' cases below; this is adb failing to list.
     QStringList failing = {"E Error: adb could not look for the headset. -> Please close other "
                            "programs that use adb, or restart the computer, and try again."};
     // adb's own words follow, without its notice that it starts its server.

@@ -7,6 +7,7 @@
 #include "adb/processio.h"
 #include "app/activitylog.h"
 #include "app/advice.h"
+#include "app/headsetmessages.h"
 #include "ops/install.h"
 #include "ops/uninstall.h"
 #include "probe/openxrruntime.h"
@@ -76,6 +77,8 @@ private slots:
     void listedDevices();
     void headsetChoice_data();
     void headsetChoice();
+    void headsetLines_data();
+    void headsetLines();
     void headsetNames_data();
     void headsetNames();
     void installWaitLine_data();
@@ -311,6 +314,123 @@ void TestTextRules::headsetChoice()
     QFETCH(Detected, expected);
     const QList<ListedDevice> devices = parseDeviceListing(text);
     QCOMPARE(detected(chooseHeadset(devices, answers)), expected);
+}
+
+void TestTextRules::headsetLines_data()
+{
+    QTest::addColumn<QString>("listing"); // the device lines of `adb devices -l`
+    QTest::addColumn<QString>("makers"); // "serial=maker ...", "serial=?": did not answer
+    QTest::addColumn<bool>("listedBefore");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("advice"); // the id of the advice under the action's line
+
+    const QString pico = "PA1 device usb:1-1 product:A8150 model:Pico_4 device:A8150\n";
+    const QString pixel = "P1 device usb:1-2 product:panther model:Pixel_7 device:panther\n";
+    const QString cannotFind = "Cannot find the Pico headset! -> Please make sure that it is "
+                               "connected and has USB debugging enabled.";
+    QTest::newRow("unauthorized")
+            << "PA1 unauthorized usb:1-1\n"
+            << "" << true
+            << "A headset is connected but has not allowed USB debugging yet. -> Please put it on "
+               "and allow USB debugging for this computer."
+            << "Device is NOT Authorized! -> Please allow USB debugging on the Pico headset and "
+               "try again."
+            << "not-authorized";
+    QTest::newRow("offline")
+            << "PA1 offline\n"
+            << "" << true
+            << "The Pico headset does not answer (adb lists it as offline). -> Please reconnect it."
+            << "The Pico headset does not answer (adb lists it as offline). -> Please reconnect it "
+               "and try again."
+            << "reconnect";
+    QTest::newRow("no permissions")
+            << "PA1 no permissions (missing udev rules? user is in the plugdev group); see "
+               "[http://developer.android.com/tools/device.html] usb:1-1\n"
+            << "" << true
+            << "adb may not use the Pico headset's USB connection (adb lists it as \"no "
+               "permissions\"). -> Please add the udev rule for it."
+            << "adb may not use the Pico headset's USB connection (adb lists it as \"no "
+               "permissions\"). -> Please add the udev rule for it and try again."
+            << "udev";
+    QTest::newRow("recovery")
+            << "PA1 recovery usb:1-1\n"
+            << "" << true
+            << "The Pico headset is not ready (adb lists it as recovery). -> Please restart it."
+            << "The Pico headset is not ready (adb lists it as recovery). -> Please restart it and "
+               "try again."
+            << "not-ready";
+    QTest::newRow("none yet") << ""
+                              << "" << false
+                              << "No headset is connected yet. -> Please connect the Pico headset "
+                                 "by USB, with developer mode and USB debugging turned on."
+                              << cannotFind << "not-found";
+    QTest::newRow("none any more")
+            << ""
+            << "" << true << "The headset was disconnected." << cannotFind << "not-found";
+    QTest::newRow("several")
+            << pixel + "emulator-5554 device product:sdk model:sdk device:generic\n"
+            << "" << true
+            << "Several Android devices are connected: Pixel 7 (P1), sdk (emulator-5554). -> "
+               "Please unplug all but the Pico headset before you install or uninstall."
+            << "Several Android devices are connected: Pixel 7 (P1), sdk (emulator-5554). -> "
+               "Please unplug all but the Pico headset and try again."
+            << "";
+    QTest::newRow("not a Pico")
+            << pixel << "P1=Google" << true
+            << "Pixel 7 (P1) is not a Pico headset. -> Please connect the Pico headset by USB, "
+               "with developer mode and USB debugging turned on."
+            << "Pixel 7 (P1) is not a Pico headset. -> Please connect the Pico headset by USB and "
+               "try again."
+            << "not-found";
+    QTest::newRow("no answer")
+            << pixel << "P1=?" << true
+            << "Pixel 7 (P1) does not answer. -> Please unplug it and plug it in again."
+            << "Pixel 7 (P1) does not answer. -> Please unplug it, plug it in again and try again."
+            << "no-answer";
+    QTest::newRow("Pico") << pico << "" << true << "Pico headset connected: Pico 4 (PA1)."
+                          << ""
+                          << "";
+    QTest::newRow("Pico by its answer, also wireless, beside a phone")
+            << "PA1 device usb:1-1 product:A8110 model:A8110 device:A8110\n192.168.1.20:5555 "
+               "device product:A8110 model:A8110 device:A8110\n"
+                    + pixel
+            << "PA1=Pico P1=Google" << true
+            << "Pico headset connected: Pico 4 (A8110, PA1). It is also connected wirelessly. "
+               "Other Android devices are connected too."
+            << ""
+            << "";
+    QTest::newRow("maker unknown")
+            << pixel << "P1=" << true
+            << "Android device connected: Pixel 7 (P1). It does not say who made it; the program "
+               "takes it for the headset."
+            << ""
+            << "";
+}
+
+void TestTextRules::headsetLines()
+{
+    QFETCH(QString, listing);
+    QFETCH(QString, makers);
+    QFETCH(bool, listedBefore);
+    QFETCH(QString, status);
+    QFETCH(QString, action);
+    QFETCH(QString, advice);
+    DeviceAnswers answers;
+    for (const QString &pair : makers.split(' ', Qt::SkipEmptyParts)) {
+        const QString serial = pair.section('=', 0, 0), maker = pair.section('=', 1);
+        if (maker == "?")
+            answers.unanswered.insert(serial);
+        answers.makers.insert(serial, maker == "?" ? "" : maker);
+    }
+    // The network entry names the headset by its serial number.
+    answers.serialNumbers.insert("192.168.1.20:5555", "PA1");
+    const HeadsetChoice choice = chooseHeadset(parseDeviceListing(header + listing), answers);
+    QCOMPARE(statusLine(choice, listedBefore ? Before::DevicesListed : Before::NothingListed).text,
+             status);
+    const StopLine stop = stopLine(choice);
+    QCOMPARE(stop.text, action);
+    QCOMPARE(stop.advice, advice.isEmpty() ? QString() : adviceWithId(advice).text);
 }
 
 void TestTextRules::headsetNames_data()

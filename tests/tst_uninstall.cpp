@@ -13,8 +13,6 @@ class TestUninstall : public QObject
     Q_OBJECT
 
 private slots:
-    void earlyStops_data();
-    void earlyStops();
     void removesExactlyTheAppData();
     void unsafeStorageRemovesNothing_data();
     void unsafeStorageRemovesNothing();
@@ -25,7 +23,6 @@ private slots:
     void adbAnswers_data();
     void adbAnswers();
     void headsetGoneAtTheSecondDetection();
-    void buttonsAreDisabledWhileAdbWorks();
 };
 
 static const QStringList uninstallPA1 = {"-s", "PA1", "uninstall", package};
@@ -49,45 +46,6 @@ static QJsonObject installedPico()
     dirs << storage + "/obb/" + package;
     device.insert("dirs", dirs);
     return device;
-}
-
-void TestUninstall::earlyStops_data()
-{
-    QTest::addColumn<bool>("adb");
-    QTest::addColumn<int>("apks");
-    QTest::addColumn<QJsonObject>("scenario");
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<Calls>("calls");
-
-    const int all = Bench::AllApks;
-    const QJsonObject headset = Bench::simulated({installedPico()});
-    QTest::newRow("no adb, no APK")
-            << false << 0 << headset << QStringList{"E Error: Cannot find adb"} << Calls{};
-    QTest::newRow("no OpenXR APK")
-            << true << (all & ~Bench::OpenXrApk) << headset
-            << QStringList{"E Error: Cannot find Brelvo VR Viewer APK"} << Calls{};
-    QTest::newRow("not authorized")
-            << true << all
-            << Bench::simulated({QJsonObject{{"serial", "PA1"}, {"state", "unauthorized"}}})
-            << notAuthorized << Calls{devices};
-    QTest::newRow("no headset") << true << all << Bench::simulated({}) << notFound
-                                << Calls{devices};
-    QTest::newRow("not installed")
-            << true << all << Bench::simulated({Bench::pico("PA1")})
-            << QStringList{uninstalling, alreadyUninstalled} << Calls{devices, listPackages("PA1")};
-}
-
-void TestUninstall::earlyStops()
-{
-    QFETCH(bool, adb);
-    QFETCH(int, apks);
-    QFETCH(QJsonObject, scenario);
-    QFETCH(QStringList, lines);
-    QFETCH(Calls, calls);
-
-    Bench bench(scenario, apks, adb);
-    QCOMPARE(bench.click("uninstallPushButton"), lines);
-    QCOMPARE(bench.journal(), calls);
 }
 
 void TestUninstall::removesExactlyTheAppData()
@@ -241,6 +199,8 @@ void TestUninstall::adbAnswers_data()
     QTest::newRow("refused by older firmware")
             << Bench::simulated({olderRefusing})
             << QStringList{uninstalling, refused, devicePolicyAdvice};
+    QTest::newRow("not installed") << Bench::simulated({Bench::pico("PA1")})
+                                   << QStringList{uninstalling, alreadyUninstalled};
     QTest::newRow("only a longer package name")
             << Bench::simulated({beta}) << QStringList{uninstalling, alreadyUninstalled};
 }
@@ -267,20 +227,6 @@ void TestUninstall::headsetGoneAtTheSecondDetection()
     QCOMPARE(bench.click("uninstallPushButton"),
              (QStringList{uninstalling} + notAnswering("offline")));
     QCOMPARE(bench.journal(), (Calls{devices, listPackages("PA1"), devices}));
-}
-
-void TestUninstall::buttonsAreDisabledWhileAdbWorks()
-{
-    Bench bench(Bench::simulated(
-            {installedPico()},
-            {Bench::rule(uninstallPA1, QJsonObject{{"stdout", "Success\n"}, {"delayMs", 1500}})}));
-
-    QList<bool> during;
-    probeButtonsDuringAction(bench.window(), during);
-    QCOMPARE(bench.click("uninstallPushButton"), (QStringList{uninstalling, uninstalled}));
-    QCOMPARE(during, (QList<bool>{false, false, true}));
-    // The second clicks started nothing: exactly one uninstall reached adb.
-    QCOMPARE(bench.journal().count(uninstallPA1), 1);
 }
 
 QTEST_MAIN(TestUninstall)

@@ -416,7 +416,14 @@ QByteArray deviceLines(const QJsonArray &devices)
 #endif
         if (!QFileInfo::exists(scenarioPath))
             std::exit(0);
-        const QJsonArray now = currentDevices(readJson(scenarioPath).object(), statePath, 0);
+        // A scenario that the test is replacing (on Windows, a file being replaced cannot be
+        // opened) is read at the next look, not taken for one without devices.
+        const QJsonDocument read = readJson(scenarioPath);
+        if (!read.isObject()) {
+            QThread::msleep(50);
+            continue;
+        }
+        const QJsonArray now = currentDevices(read.object(), statePath, 0);
         QJsonArray shown;
         QSet<QString> present;
         for (const QJsonValue &value : now) {
