@@ -5,8 +5,9 @@
 #      plugins, the MinGW runtime, the licences of all these and tools/README.txt;
 #   2. started from another folder with nothing beside it, the program writes the start-up line
 #      and the three missing-file errors (read from the brelvo.log category);
-#   3. with the fake adb in tools/ on the simulated headset, it finds the headset, is
-#      photographed, and Escape ends it.
+#   3. with the fake adb in tools/ on the simulated headset, it finds the headset, installs and
+#      uninstalls when its buttons are clicked, is photographed after the install, and Escape
+#      ends it.
 #   check-windows-archive.sh <zip> <fakeadb.exe> <AdbWinApi.dll> <scenario.json> <screenshot.png>
 #                            <Qt version>
 # Expects WINEPREFIX (and a running wineserver) from scripts/test.sh --windows.
@@ -39,14 +40,16 @@ info = pe.VS_FIXEDFILEINFO[0]
 print("%d.%d.%d" % (info.FileVersionMS >> 16, info.FileVersionMS & 0xFFFF, info.FileVersionLS >> 16))' \
     "$folder/Qt6Core.dll")
 [ "$shipped" = "$qt_version" ] || fail "Qt6Core.dll is Qt $shipped, not $qt_version"
-# Stripped, as Qt's own Windows releases are: no symbol table left.
-for file in "$folder"/*.dll "$folder"/BrelvoPico.exe; do
-    [ "$(python3 -c 'import pefile, sys; print(pefile.PE(sys.argv[1]).FILE_HEADER.NumberOfSymbols)' \
-        "$file")" = 0 ] || fail "$(basename "$file") keeps its symbols"
+# Stripped, as Qt's own Windows releases are: no debugging information left.
+for file in "$folder"/*.dll "$folder"/*/*.dll "$folder"/BrelvoPico.exe; do
+    if x86_64-w64-mingw32-objdump -h "$file" | grep -q ' \.debug_'; then
+        fail "${file#"$folder"/} keeps its debugging information"
+    fi
 done
 
 # Runs the program under Xvfb with its messages in $work/messages.txt until the given line shows,
-# then runs the given command (a screenshot, say) and presses Escape.
+# then runs the given command (clicks, a screenshot) and presses Escape. The command may click a
+# button at a point of the window ("click X Y") and wait for a line ("wait_for TEXT").
 run() {
     local until=$1 then=$2
     rm -f "$work/messages.txt"
@@ -54,10 +57,13 @@ run() {
     env -u WINEPATH WINEQT_LOGGING_RULES="brelvo.log.info=true" WINEQT_FORCE_STDERR_LOGGING=1 \
         xvfb-run -a -s "-screen 0 800x700x24" bash -c '
         cd "$1" && wine "$2" 2>"$3" &
-        for _ in $(seq 300); do grep -q "$4" "$3" 2>/dev/null && break; sleep 0.2; done
+        messages=$3
+        wait_for() { for _ in $(seq 300); do grep -q "$1" "$messages" 2>/dev/null && return; sleep 0.2; done; }
+        wait_for "$4"
         sleep 2
-        eval "$5"
         window=$(xdotool search --name "^Brelvo Pico$" | head -n 1)
+        click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+        eval "$5"
         [ -n "$window" ] && xdotool windowfocus --sync "$window" key Escape
         for _ in $(seq 100); do jobs -r | grep -q . || break; sleep 0.2; done
         if jobs -r | grep -q .; then echo "check-windows-archive: Escape did not end it"; kill %1; fi
@@ -80,9 +86,15 @@ cp "$scenario" "$folder/tools/fakeadb.json"
 for name in BrelvoVRViewer.apk BrelvoVRViewer-Legacy.apk BrelvoVRViewer-Pico2.apk; do
     echo stand-in > "$folder/$name"
 done
-WINEPATH="$folder" run "Pico headset connected" "import -window root \"$screenshot\""
+# The two buttons sit side by side below the welcome text of the 492 pixels wide window.
+WINEPATH="$folder" run "Pico headset connected" "click 145 272; wait_for 'is now on the headset'
+    sleep 1; import -window root \"$screenshot\"; click 345 272; wait_for 'uninstalled successfully'"
 grep -q "Pico headset connected: Pico 4 (PA7L10MGH8)." "$work/messages.txt" \
     || { cat "$work/messages.txt"; fail "the headset was not found"; }
+for line in "Package installed successfully!" "Brelvo VR Viewer 4.2.1 is now on the headset." \
+            "Package uninstalled successfully!"; do
+    grep -qF "$line" "$work/messages.txt" || { cat "$work/messages.txt"; fail "no \"$line\""; }
+done
 [ -s "$screenshot" ] || fail "no screenshot"
 echo "check-windows-archive: $(basename "$zip") ships Qt $shipped stripped, unpacks to $size MB," \
-    "starts and finds the headset; screenshot: $screenshot"
+    "starts, finds the headset, installs and uninstalls; screenshot: $screenshot"

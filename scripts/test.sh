@@ -100,8 +100,8 @@ windows_here() {
     (cd "$build" && cpack)
     scripts/check-windows-archive.sh "$build"/BrelvoPico-*-windows-x64.zip "$build/fakeadb.exe" \
         "$build/AdbWinApi.dll" scripts/simulated-headset.json "$build/windows-screenshot.png" \
-        "$(sed -n 's/^set(Qt6_VERSION "\?\([0-9.]*\)"\?.*/\1/p' \
-            "$qt/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake" | head -n 1)"
+        "$(sed -n 's/^set(PACKAGE_VERSION "\([0-9.]*\)")$/\1/p' \
+            "$qt/lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake")"
 }
 
 # The Debian 13 root, made with debootstrap from the Debian mirror that this machine's own apt
