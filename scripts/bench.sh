@@ -6,7 +6,9 @@
 #     headset at 0 and 300 ms per headset command;
 #   - the time to append 10,000 lines to the activity log;
 #   - the time from the first paint to the status line, with the real adb against an emulated
-#     Pico 4, with adb's server running and with none, beside one `adb devices -l` alone.
+#     Pico 4, with adb's server running and with none, beside one `adb devices -l` alone;
+#   - the longest pause of the event loop during a 20 MB install that the emulated Pico 4 takes
+#     at 2 MiB/s, while the wait line reads how much of it adb has sent.
 # It prints figures; it does not fail on them.
 #   scripts/bench.sh [runs]      each start measured that many times (15 unless given)
 set -euo pipefail
@@ -132,8 +134,9 @@ probe = socket.socket()
 probe.bind(("127.0.0.1", 0))
 env = dict(os.environ, ANDROID_ADB_SERVER_PORT=str(probe.getsockname()[1]))
 probe.close()
+# It takes an install at 2 MiB/s, for the last measure.
 device = subprocess.Popen([sys.executable, "tests/support/emulated_adbd.py", json.dumps(
-    {"port": 5555, "properties": {"ro.product.model": "Pico 4"}})],
+    {"port": 5555, "properties": {"ro.product.model": "Pico 4"}, "installRate": 2 << 20})],
     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 device.stdout.readline()
 def run(*args):
@@ -163,6 +166,17 @@ none, none_lines = status(True)
 print("  %-34s median %6.1f ms   fastest %6.1f ms" % ("one `adb devices -l`", statistics.median(trips), min(trips)))
 for label, times, lines in [("server running", running, running_lines), ("no server (it starts)", none, none_lines)]:
     print("  %-34s median %6.1f ms   fastest %6.1f ms   (%s)" % (label, statistics.median(times), min(times), " / ".join(sorted(lines))))
+# 20 MB sent at 2 MiB/s while the wait line reads how much adb has read, once a second.
+for name in ("BrelvoVRViewer.apk", "BrelvoVRViewer-Legacy.apk", "BrelvoVRViewer-Pico2.apk"):
+    with open(os.path.join(folder, name), "wb") as apk:
+        apk.write(b"PK" + bytes(20 * 1024 * 1024 - 2))
+out = subprocess.run(["./benchdriver", "gaps", "install"], cwd=folder, env=env,
+                     capture_output=True, text=True).stdout
+values = dict(line.split(" ", 1) for line in out.splitlines() if " " in line)
+print("== longest pause of the event loop during a 20 MB install at 2 MiB/s, real adb "
+      "(target: under 50 ms)")
+print("  %-34s %6s ms  (the action took %s ms)" % ("install, share read each second",
+                                                   values.get("longest_gap_ms"), values.get("action_ms")))
 run("kill-server")
 device.kill()
 PY

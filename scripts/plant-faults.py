@@ -6,9 +6,11 @@ same faults caught, no more missed.
     scripts/plant-faults.py                 every fault
     scripts/plant-faults.py ID...           only these
     scripts/plant-faults.py --check         only that every fault still applies to the code
+    scripts/plant-faults.py --commit=REV    on another commit than HEAD (an earlier suite)
 
-It works on a copy of HEAD in build-faults/ (a git worktree), built once and then rebuilt for
-each fault, and writes the table to build-faults/results.md as well as to the standard output.
+It works on a copy of the commit in build-faults/ (a git worktree), built once and then rebuilt
+for each fault, and writes the table to build-faults/results-<commit>.md as well as to the
+standard output.
 """
 import os
 import subprocess
@@ -132,7 +134,11 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     if os.path.isdir(TREE):
         run("git", "-C", ROOT, "worktree", "remove", "--force", TREE)
-    run("git", "-C", ROOT, "worktree", "add", "--detach", TREE, "HEAD")
+    commit = next((arg.split("=", 1)[1] for arg in sys.argv[1:] if arg.startswith("--commit=")),
+                  "HEAD")
+    commit = subprocess.run(["git", "-C", ROOT, "rev-parse", "--short", commit], check=True,
+                            capture_output=True, text=True).stdout.strip()
+    run("git", "-C", ROOT, "worktree", "add", "--detach", TREE, commit)
     if not check(TREE):
         sys.exit(1)
     run("cmake", "-S", TREE, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
@@ -142,7 +148,8 @@ def main():
     clean = failing_suites()
     if clean:
         sys.exit("the suite fails without a fault: %s" % ", ".join(clean))
-    rows = ["| fault | what the user suffers | caught by |", "|---|---|---|"]
+    rows = ["Suite of %s:" % commit, "", "| fault | what the user suffers | caught by |",
+            "|---|---|---|"]
     missed = 0
     for fault_id, harm, path, old, new in FAULTS:
         if wanted and fault_id not in wanted:
@@ -159,9 +166,10 @@ def main():
         missed += not caught
         rows.append("| %s | %s | %s |" % (fault_id, harm, ", ".join(caught) or "**missed**"))
         print(rows[-1], "(%.0f s)" % (time.time() - started), flush=True)
+    planted = len(rows) - 4
     rows.append("")
-    rows.append("%d of %d caught" % (len(rows) - 3 - missed, len(rows) - 3))
-    with open(os.path.join(WORK, "results.md"), "w", encoding="utf-8") as results:
+    rows.append("%d of %d caught" % (planted - missed, planted))
+    with open(os.path.join(WORK, "results-%s.md" % commit), "w", encoding="utf-8") as results:
         results.write("\n".join(rows) + "\n")
     print("\n".join(rows))
 

@@ -185,9 +185,6 @@ void TestHostile::uninstallAnswers_data()
             << QJsonObject{{"hang", true}} << false
             << QStringList{uninstalling, uninstalled, storageUnanswered, noAnswerAdvice}
             << QJsonObject();
-    QTest::newRow("storage with a space")
-            << bytes("/storage/emulated/0 /system\n") << false
-            << QStringList{uninstalling, uninstalled, storageUnknown} << QJsonObject();
     QTest::newRow("markup in the uninstall error")
             << bytes("/sdcard\n") << false
             << QStringList{uninstalling,

@@ -1,6 +1,8 @@
 #ifndef EXPECTED_H
 #define EXPECTED_H
 
+#include "app/advice.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -43,54 +45,29 @@ inline QString dataLeft(const QStringList &paths)
             .arg(paths.join(QLatin1String(", ")));
 }
 
-// Advice lines, and errors with the advice line under them.
-inline const QString reconnectAdvice =
-        QStringLiteral("I The headset stopped answering. -> Please unplug it and plug it in "
-                       "again, wake it up (put it on or press its power button), then try again.");
-inline const QString noAnswerAdvice =
-        QStringLiteral("I The headset did not answer. -> Please wake it up, unplug it and plug it "
-                       "in again, then try again.");
-inline const QString adbBlockedAdvice =
-        QStringLiteral("I Security software may have removed or blocked adb in the tools folder "
-                       "beside this program. -> Please download this program again, or allow its "
-                       "folder in your security software, then try again.");
-inline const QString otherAdbAdvice =
-        QStringLiteral("I Another program on this computer runs a different adb (VR tools, game "
-                       "engines and development tools bring their own). -> If the headset keeps "
-                       "disconnecting, close that program and try again.");
-inline const QString adbServiceAdvice =
-        QStringLiteral("I adb could not start its background service; another program may be "
-                       "using its port (5037). -> Please close other programs that use adb, or "
-                       "restart the computer, then try again.");
-inline const QString storageAdvice =
-        QStringLiteral("I The headset does not have enough free space for the app. -> Please free "
-                       "some space on the headset (remove apps or videos you no longer need), "
-                       "then try again.");
-inline const QString downgradeAdvice =
-        QStringLiteral("I The headset already has a newer version of the app. -> To go back to "
-                       "this one, press Uninstall, then Install; this removes the app's saved "
-                       "data from the headset.");
-inline const QString deleteFailedAdvice =
-        QStringLiteral("I The headset could not remove the app; it may be in use or only partly "
-                       "installed. -> Please restart the headset, then try Uninstall again.");
-inline const QString devicePolicyAdvice =
-        QStringLiteral("I A device administration policy on the headset protects the app (for "
-                       "example a company's or a kiosk's management). -> Please turn that policy "
-                       "off in the headset's settings, or ask whoever manages the headset, then "
-                       "try again.");
+// Advice lines, as the advice table words them (its wording is tst_textrules' business), and
+// errors with the advice line under them.
+inline QString advice(const char *id)
+{
+    return QStringLiteral("I ") + adviceWithId(QString::fromLatin1(id)).text;
+}
+inline const QString reconnectAdvice = advice("reconnect");
+inline const QString noAnswerAdvice = advice("no-answer");
+inline const QString adbBlockedAdvice = advice("adb-blocked");
+inline const QString otherAdbAdvice = advice("other-adb");
+inline const QString adbServiceAdvice = advice("adb-service");
+inline const QString storageAdvice = advice("storage");
+inline const QString downgradeAdvice = advice("downgrade");
+inline const QString deleteFailedAdvice = advice("delete-failed");
+inline const QString devicePolicyAdvice = advice("device-policy");
 inline const QStringList notAuthorized = {
         QStringLiteral("E Device is NOT Authorized! -> Please allow USB debugging on the Pico "
                        "headset and try again."),
-        QStringLiteral("I The question to allow USB debugging appears inside the headset. -> "
-                       "Please put the headset on, tick \"Always allow from this computer\" and "
-                       "tap Allow, then try again.")};
+        advice("not-authorized")};
 inline const QStringList notFound = {
         QStringLiteral("E Cannot find the Pico headset! -> Please make sure that it is connected "
                        "and has USB debugging enabled."),
-        QStringLiteral("I Usually one of three things: -> developer mode and USB debugging are "
-                       "not on in the headset's settings; the cable only charges (use one that "
-                       "carries data, such as the headset's own); or the headset is plugged into "
-                       "a hub or a front port (plug it straight into the computer).")};
+        advice("not-found")};
 // A device that adb lists as offline, detached or connecting.
 inline QStringList notAnswering(const QString &state)
 {
