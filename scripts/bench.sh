@@ -126,7 +126,7 @@ real=build-bench/stage-real
 rm -rf "$real"
 cp -r "$stage" "$real"
 cp "$(readlink -f "$(command -v adb)")" "$real/tools/adb"
-python3 - "$runs" "$real" <<'PY'
+BRELVO_HEADSET_PROGRAM=$PWD/build-bench/tests/fakeadb python3 - "$runs" "$real" <<'PY'
 import json, os, socket, statistics, subprocess, sys, time
 runs, folder = int(sys.argv[1]), sys.argv[2]
 adb = os.path.join(folder, "tools", "adb")

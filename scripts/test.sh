@@ -83,8 +83,13 @@ windows_here() {
     trap 'wineserver --kill' EXIT
     [ -d "$WINEPREFIX/drive_c" ] || wineboot --init >/dev/null 2>&1
 
+    # The emulated headsets of the realadb suite run here, and so does the headset model of the
+    # fake adb that they use: one built for this machine.
+    cmake -S . -B "$build/host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELVO_WERROR=ON >/dev/null
+    cmake --build "$build/host" --target fakeadb
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELVO_WERROR=ON \
         -DBRELVO_REQUIRE_REAL_ADB=ON -DBRELVO_REQUIRE_ALL_TESTS=ON \
+        -DBRELVO_HEADSET_PROGRAM="$PWD/$build/host/tests/fakeadb" \
         -DBRELVO_QT_SOURCE="$qt_mingw_source" \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_FIND_ROOT_PATH="$qt" \

@@ -153,6 +153,7 @@ QString TestRealAdb::connectHeadset(QJsonObject profile, const QString &state)
 {
     const QString ready = hostFile(QStringLiteral("ready-%1").arg(++headsets));
     profile.insert("port", 0);
+    profile.insert("headsetProgram", HEADSET_PROGRAM);
     profile.insert("readyFile", ready);
     profile.insert("leaseFile", hostFile("lease"));
     QProcess::startDetached(
@@ -320,8 +321,9 @@ void TestRealAdb::uninstallTwice()
     QJsonObject profile = pico4;
     profile.insert("packages", QJsonArray{package});
     QJsonObject files = profile.value("files").toObject();
+    // The app's folders with what they hold, and its one file.
     for (const QString &path : dataPaths(storage))
-        files.insert(path, "data");
+        files.insert(path.endsWith(".txt") ? path : path + "/data.bin", "data");
     files.insert(storage + "/DCIM/photo.jpg", "keep");
     profile.insert("files", files);
     const QString serial = connectHeadset(profile);

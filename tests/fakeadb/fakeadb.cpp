@@ -157,6 +157,8 @@ int main(int argc, char **argv)
 #endif
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--headset"))
+        return answerAsHeadset(args.value(1), args.mid(2));
 
     QString scenarioPath = qEnvironmentVariable("FAKEADB_SCENARIO");
     if (scenarioPath.isEmpty())

@@ -34,12 +34,16 @@ bool writeJson(const QString &path, const QJsonObject &object)
 class Headset
 {
 public:
-    explicit Headset(QJsonObject device) : d(std::move(device)) { }
+    // raw: its output as the device writes it, for an emulated device's transport to carry;
+    // otherwise as the adb client prints it.
+    explicit Headset(QJsonObject device, bool raw = false) : d(std::move(device)), raw(raw) { }
     QJsonObject state() const { return d; }
 
     Output shell(const QStringList &args);
     Output install(const QStringList &args);
     Output uninstall(const QStringList &args);
+    // The package manager's install of an APK of this size that the device received.
+    Output received(qint64 size);
 
 private:
     QString env(const QString &name) const
@@ -62,6 +66,7 @@ private:
     Output remove(const QStringList &args);
 
     QJsonObject d;
+    bool raw;
 };
 
 bool Headset::isDir(const QString &path) const
@@ -142,11 +147,13 @@ Output Headset::remove(const QStringList &args)
 {
     Output o;
     bool recursive = false;
+    bool force = false;
     QJsonObject keptFiles = files();
     QStringList keptDirs = dirs();
     for (const QString &arg : args) {
         if (arg.startsWith(QLatin1Char('-'))) {
             recursive = recursive || arg.contains(QLatin1Char('r'));
+            force = force || arg.contains(QLatin1Char('f'));
             continue;
         }
         if (isFile(arg)) {
@@ -164,7 +171,7 @@ Output Headset::remove(const QStringList &args)
             }
             keptDirs.removeIf(
                     [&](const QString &dir) { return dir == arg || dir.startsWith(inside); });
-        } else {
+        } else if (!force) {
             o.err += "rm: " + arg.toUtf8() + ": No such file or directory\n";
             o.exitCode = 1;
         }
@@ -176,7 +183,11 @@ Output Headset::remove(const QStringList &args)
 
 Output Headset::shell(const QStringList &args)
 {
-    const QStringList argv = words(args.join(QLatin1Char(' ')));
+    QStringList argv = words(args.join(QLatin1Char(' ')));
+    // Redirections are the shell's business, not the command's.
+    argv.removeIf([](const QString &word) {
+        return word.startsWith(QLatin1Char('<')) || word.startsWith(QLatin1Char('>'));
+    });
     Output o;
     if (argv.isEmpty())
         return o;
@@ -186,6 +197,16 @@ Output Headset::shell(const QStringList &args)
         o.out = props.value(argv.value(1)).toString().toUtf8() + '\n';
     } else if (command == QLatin1String("echo")) {
         o.out = argv.mid(1).join(QLatin1Char(' ')).toUtf8() + '\n';
+    } else if ((command == QLatin1String("pm") || command == QLatin1String("cmd"))
+               && argv.contains(QLatin1String("uninstall"))) {
+        o = uninstall({argv.constLast()});
+    } else if ((command == QLatin1String("pm") || command == QLatin1String("cmd"))
+               && argv.contains(QLatin1String("install"))) {
+        // An APK pushed before, as older firmware's install goes: "pushed <size> bytes".
+        o = received(files().value(argv.constLast())
+                             .toString()
+                             .section(QLatin1Char(' '), 1, 1)
+                             .toLongLong());
     } else if (command == QLatin1String("pm") && argv.value(1) == QLatin1String("list")
                && argv.value(2) == QLatin1String("packages")) {
         // The system's own package is on every device.
@@ -271,6 +292,29 @@ Output Headset::install(const QStringList &args)
     return o;
 }
 
+Output Headset::received(qint64 size)
+{
+    Output o;
+    const QString result =
+            d.value(QLatin1String("installResult")).toString(QStringLiteral("Success"));
+    if (result != QLatin1String("Success")) {
+        o.out = "Failure [" + result.toUtf8() + "]\n";
+        o.exitCode = 1;
+        return o;
+    }
+    const QString package = QString::fromLatin1("com.Brelvo.BrelvoVRViewer");
+    QStringList installed = packages();
+    if (!installed.contains(package))
+        installed << package;
+    d.insert(QLatin1String("packages"), QJsonArray::fromStringList(installed));
+    QJsonObject all = files();
+    all.insert(QLatin1String("/data/app/") + package + QLatin1String("/base.apk"),
+               QStringLiteral("%1 bytes").arg(size));
+    d.insert(QLatin1String("files"), all);
+    o.out = "Success\n";
+    return o;
+}
+
 Output Headset::uninstall(const QStringList &args)
 {
     Output o;
@@ -279,7 +323,7 @@ Output Headset::uninstall(const QStringList &args)
     const QString refusal = d.value(QLatin1String("uninstallResult")).toString();
     // The package manager answers through the headset's terminal, which ends lines in CR LF;
     // older firmware's shell has none.
-    const QByteArray eol = oldShell() ? "\n" : "\r\n";
+    const QByteArray eol = raw || oldShell() ? "\n" : "\r\n";
     if (refusal.isEmpty() && installed.removeAll(args.value(0)) > 0) {
         d.insert(QLatin1String("packages"), QJsonArray::fromStringList(installed));
         o.out = "Success" + eol;
@@ -288,7 +332,7 @@ Output Headset::uninstall(const QStringList &args)
                 + (refusal.isEmpty() ? QByteArray("DELETE_FAILED_INTERNAL_ERROR")
                                      : refusal.toUtf8())
                 + "]" + eol;
-        o.exitCode = oldShell() ? 0 : 1;
+        o.exitCode = oldShell() && !raw ? 0 : 1;
     }
     return o;
 }
@@ -622,5 +666,22 @@ int simulate(const QString &scenarioPath, const QJsonObject &scenario, const QSt
     if (o.err.startsWith("adb: "))
         o.err = self + o.err.mid(5);
     say(o.out, o.err);
+    return o.exitCode;
+}
+
+int answerAsHeadset(const QString &statePath, const QStringList &args)
+{
+    Headset headset(readJson(statePath).object(), true);
+    const QString verb = args.value(0);
+    Output o;
+    if (verb == QLatin1String("shell"))
+        o = headset.shell(args.mid(1));
+    else if (verb == QLatin1String("received"))
+        o = headset.received(args.value(1).toLongLong());
+    else
+        return 2;
+    if (!writeJson(statePath, headset.state()))
+        return 2;
+    writeOut(o.out, o.err);
     return o.exitCode;
 }

@@ -39,6 +39,14 @@
 int simulate(const QString &scenarioPath, const QJsonObject &scenario, const QString &statePath,
              int earlierCalls, QStringList args);
 
+// The headset alone, for a device that tests/support/emulated_adbd.py emulates for the real adb
+// client: one command of its shell ("shell", the command line), or the package manager's
+// install of an APK that it received ("received", the size), on the device kept in statePath
+// (a device of a scenario), written back afterwards. Its output as the device writes it;
+// returns the command's exit code.
+//   fakeadb --headset <state.json> shell <command line> | received <size>
+int answerAsHeadset(const QString &statePath, const QStringList &args);
+
 // What both halves of the fake adb share.
 QJsonDocument readJson(const QString &path);
 QStringList toStringList(const QJsonArray &array);

@@ -9,6 +9,11 @@ client asks for one; "exec:" and "abb_exec:" for streamed installs when it adver
 and enough of the sync protocol for the legacy push-then-pm install. A device that is not
 authorized asks for a key and never accepts one; a silent device never answers the handshake.
 
+What the device holds (properties, files and folders, packages) and what its shell and package
+manager answer come from the headset model of the fake adb (tests/fakeadb), run as
+`fakeadb --headset <state> ...` for each command: "headsetProgram", or BRELVO_HEADSET_PROGRAM,
+names that program, built for this machine.
+
 The device is described by a JSON object (see DEFAULT_DEVICE) given as the first argument, and
 listens on 127.0.0.1:<port> (port 0: one the system picks); it prints "ready <port>" once it
 listens. Connect the server to it with `adb connect 127.0.0.1:<port>`. An install that succeeds
@@ -28,7 +33,9 @@ import queue
 import shlex
 import socket
 import struct
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -48,10 +55,12 @@ DEFAULT_DEVICE = {
     "properties": {},
     "env": {"EXTERNAL_STORAGE": "/storage/emulated/0"},
     "files": {},
+    "dirs": [],
     "packages": [],
     "installResult": "Success",
     "appVersion": "4.2.1",  # of the APK it installs
     "uninstallResult": None,
+    "headsetProgram": os.environ.get("BRELVO_HEADSET_PROGRAM", ""),  # the fake adb of this machine
     "installMs": 0,  # per packet of the APK
     "installRate": 0,  # bytes of the APK a second; 0: as fast as they come
     "dropDuringInstall": False,
@@ -61,6 +70,9 @@ DEFAULT_DEVICE = {
     "eventsFile": None,
 }
 PACKAGE = "com.Brelvo.BrelvoVRViewer"
+# What the headset model keeps.
+MODEL_KEYS = ("properties", "env", "files", "dirs", "packages", "installResult", "uninstallResult",
+              "appVersion")
 
 
 def packet(command, arg0, arg1, data=b""):
@@ -104,82 +116,34 @@ class Device:
         self.profile.update(profile)
         self.lock = threading.Lock()
         self.gone = False
+        state = {key: self.profile[key] for key in MODEL_KEYS if self.profile[key] is not None}
+        # Without the shell protocol, the shell has one stream and no exit code.
+        state["oldShell"] = "shell_v2" not in self.profile["features"]
+        descriptor, self.state = tempfile.mkstemp(prefix="emulated-headset-", suffix=".json")
+        with os.fdopen(descriptor, "w") as file:
+            json.dump(state, file)
 
-    # ---- the device's shell ----------------------------------------------------------------
+    # ---- the device's shell and package manager ----------------------------------------
+    # What the headset holds and how its shell answers is the headset model of the fake adb
+    # (tests/fakeadb), the one model of a headset that the tests have: it keeps the device's
+    # state in a file, which it reads and writes at every command.
+    def model(self, *args):
+        with self.lock:
+            done = subprocess.run([self.profile["headsetProgram"], "--headset", self.state, *args],
+                                  capture_output=True)
+        return done.stdout, done.stderr, done.returncode
+
     def shell(self, line):
         """Runs one shell command line; returns (stdout, stderr, exit code)."""
-        profile = self.profile
-        for name, value in profile["env"].items():
-            line = line.replace("$" + name, value)
-        # Redirections are the shell's business, not the command's.
-        argv = [word for word in shlex.split(line) if not word.startswith(("<", ">"))]
-        if not argv:
-            return b"", b"", 0
-        out, err, code = b"", b"", 0
-        command = argv[0]
-        if command == "getprop":
-            out = (profile["properties"].get(argv[1], "") + "\n").encode()
-        elif command == "echo":
-            out = (" ".join(argv[1:]) + "\n").encode()
-        elif command == "pm" and argv[1:3] == ["list", "packages"]:
-            # The system's own package is on every device.
-            for package in ["android"] + profile["packages"]:
-                if len(argv) < 4 or argv[3] in package:
-                    out += ("package:" + package + "\n").encode()
-        elif command == "dumpsys" and argv[1:2] == ["package"]:
-            # An installed package's entry, with the version its APK carries.
-            if argv[2] in profile["packages"]:
-                out = ("Packages:\n  Package [%s] (5f3c2a1):\n    versionCode=421 minSdk=29 "
-                       "targetSdk=29\n    versionName=%s\n" % (argv[2], profile["appVersion"])).encode()
-        elif command == "cat":
-            for path in argv[1:]:
-                if path in profile["files"]:
-                    out += profile["files"][path].encode()
-                else:
-                    err += ("cat: %s: No such file or directory\n" % path).encode()
-                    code = 1
-        elif command == "ls":
-            for path in argv[1:]:
-                if path in profile["files"]:
-                    out += (path + "\n").encode()
-                else:
-                    err += ("ls: %s: No such file or directory\n" % path).encode()
-                    code = 1
-        elif command == "rm":
-            for path in argv[1:]:
-                if path.startswith("-"):
-                    continue
-                if profile["files"].pop(path, None) is None and "-f" not in argv:
-                    err += ("rm: %s: No such file or directory\n" % path).encode()
-                    code = 1
-        elif command in ("pm", "cmd") and "install" in argv:
-            pushed = profile["files"].get(argv[-1], "")
-            out, code = self.install_result(int(pushed.split()[1]) if pushed else 0)
-        elif command in ("pm", "cmd") and "uninstall" in argv:
-            out, code = self.uninstall_result(argv[-1])
-        else:
-            err = ("/system/bin/sh: %s: inaccessible or not found\n" % command).encode()
-            code = 127
-        return out, err, code
+        return self.model("shell", line)
 
-    def install_result(self, size):
-        result = self.profile["installResult"]
-        if result == "Success":
-            if PACKAGE not in self.profile["packages"]:
-                self.profile["packages"].append(PACKAGE)
-            self.profile["files"]["/data/app/%s/base.apk" % PACKAGE] = "%d bytes" % size
-            return b"Success\n", 0
-        return ("Failure [%s]\n" % result).encode(), 1
-
-    def uninstall_result(self, package):
-        result = self.profile["uninstallResult"]
-        if result is None:
-            result = "Success" if package in self.profile["packages"] else \
-                "DELETE_FAILED_INTERNAL_ERROR"
-        if result == "Success":
-            self.profile["packages"].remove(package)
-            return b"Success\n", 0
-        return ("Failure [%s]\n" % result).encode(), 1
+    def edit_state(self, change):
+        with self.lock:
+            with open(self.state) as file:
+                state = json.load(file)
+            change(state)
+            with open(self.state, "w") as file:
+                json.dump(state, file)
 
     # ---- services --------------------------------------------------------------------------
     def serve(self, stream, service):
@@ -220,7 +184,7 @@ class Device:
                 except EOFError:  # the host gave up: nothing is installed
                     self.tell("install stream closed")
                     return
-                out, _ = self.install_result(size)
+                out, _, _ = self.model("received", str(size))
                 self.tell("install received")
             else:
                 out, _, _ = self.shell(" ".join(argv))
@@ -260,7 +224,9 @@ class Device:
                     if chunk == b"DONE":
                         break
                     content += stream.read(size)
-                self.profile["files"][path] = "pushed %d bytes" % len(content)
+                def pushed(state):
+                    state["files"][path] = "pushed %d bytes" % len(content)
+                self.edit_state(pushed)
                 stream.write(b"OKAY" + struct.pack("<I", 0))
             else:
                 stream.write(b"FAIL" + struct.pack("<I", 11) + b"unsupported")
@@ -361,6 +327,7 @@ def main():
         def watch():
             while os.path.exists(lease):
                 time.sleep(0.2)
+            os.remove(device.state)
             os._exit(0)
         threading.Thread(target=watch, daemon=True).start()
     ready = device.profile["readyFile"]

@@ -25,6 +25,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.environ.get("BRELVO_CAPTURE_DIR", HERE)
 EMULATED_ADBD = os.path.join(HERE, "..", "..", "support", "emulated_adbd.py")
+# The headset model that the emulated devices use: the fake adb of a build for this machine.
+os.environ.setdefault("BRELVO_HEADSET_PROGRAM",
+                      os.path.join(HERE, "..", "..", "..", "build-test", "tests", "fakeadb"))
 ADBD = "/usr/lib/android-sdk/platform-tools/adbd"
 with open(os.path.join(HERE, "captures.json"), encoding="utf-8") as table:
     TABLE = json.load(table)
