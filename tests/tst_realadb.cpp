@@ -241,13 +241,7 @@ void TestRealAdb::install_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("apk");
 
-    QTest::newRow("Pico 4, OpenXR build") << pico4 << QStringList{installing,
-                                                                  "I PICO OS version: 5.7.1",
-                                                                  "I Device model: Pico 4",
-                                                                  openXrLine,
-                                                                  installed,
-                                                                  onHeadset()}
-                                          << "1000 bytes";
+    // A Pico 4 with the OpenXR runtime is installShowsTheShareSent's, with a bigger APK.
     // Older firmware: no shell protocol and no cmd, so adb pushes the APK and runs pm.
     QTest::newRow("old firmware, Legacy build, pushed")
             << QJsonObject{{"product", "G2"},
