@@ -5,7 +5,6 @@
 #include "adb/devicelisting.h"
 #include "app/activitylog.h"
 #include "app/headsetmessages.h"
-#include "ops/install.h"
 #include "ui_cbrelvopico.h"
 
 #include <QByteArray>

@@ -190,3 +190,32 @@ QString headsetDisconnected()
     return QStringLiteral("The Pico headset was disconnected. -> Please reconnect it and try "
                           "again.");
 }
+
+QString megabytes(qint64 bytes)
+{
+    const double mb = double(bytes) / (1024 * 1024);
+    return QStringLiteral("%1 MB").arg(mb, 0, 'f', mb < 9.95 ? 1 : 0);
+}
+
+QString SentShare::words(qint64 bytesRead, qint64 seconds)
+{
+    most = qMax(most, bytesRead);
+    if (!wanted() || most <= 0)
+        return QStringLiteral("%1 s").arg(seconds);
+    if (most >= size)
+        return QStringLiteral("all of it sent; the headset is installing it, %1 s").arg(seconds);
+    return QStringLiteral("%1 % of %2, %3 s")
+            .arg(most * 100 / size) // 99 at most, short of the whole file
+            .arg(megabytes(size))
+            .arg(seconds);
+}
+
+QString appOnHeadsetLine(const QString &versionName)
+{
+    const QString app = versionName.isEmpty()
+            ? QStringLiteral("Brelvo VR Viewer")
+            : QStringLiteral("Brelvo VR Viewer %1").arg(versionName);
+    return app
+            + QStringLiteral(" is now on the headset. -> Put the headset on and open it from the "
+                             "Library, under Unknown sources.");
+}

@@ -77,7 +77,7 @@ FAULTS = [
     ("markup-shown", "markup in what adb says is drawn as markup in the log",
      "app/activitylog.cpp", "end.insertText(row, format);", "end.insertHtml(row);"),
     ("share-goes-back", "the share sent goes back when the count does",
-     "ops/install.cpp", "most = qMax(most, bytesRead);", "most = bytesRead;"),
+     "app/headsetmessages.cpp", "most = qMax(most, bytesRead);", "most = bytesRead;"),
     ("version-wrong", "the version line names another line's value",
      "adb/adbanswers.cpp", "if (trimmed.startsWith(key))", "if (trimmed.contains(key))"),
     ("removal-cut-silent", "a removal that was cut off is not told",
@@ -103,12 +103,27 @@ def run(*args, **kwargs):
     return subprocess.run(args, check=True, **kwargs)
 
 
+PROGRAM = ("app", "adb", "ops", "probe")
+
+
+def where(tree, path, old):
+    """The file that holds the fault's text once: the one named, or, where the code has moved
+    since, the one file of the program that does."""
+    def count(file):
+        return open(os.path.join(tree, file), encoding="utf-8").read().count(old)
+    if os.path.exists(os.path.join(tree, path)) and count(path) == 1:
+        return path
+    found = [os.path.join(folder, name) for folder in PROGRAM
+             for name in sorted(os.listdir(os.path.join(tree, folder)))
+             if name.endswith((".cpp", ".h")) and count(os.path.join(folder, name)) == 1]
+    return found[0] if len(found) == 1 else None
+
+
 def check(tree):
     ok = True
     for fault_id, _, path, old, _ in FAULTS:
-        count = open(os.path.join(tree, path), encoding="utf-8").read().count(old)
-        if count != 1:
-            print("%s: its text is in %s %d times, not once" % (fault_id, path, count))
+        if not where(tree, path, old):
+            print("%s: its text is not once in %s, nor in one file of the program" % (fault_id, path))
             ok = False
     return ok
 
@@ -154,7 +169,7 @@ def main():
     for fault_id, harm, path, old, new in FAULTS:
         if wanted and fault_id not in wanted:
             continue
-        file = os.path.join(TREE, path)
+        file = os.path.join(TREE, where(TREE, path, old))
         original = open(file, encoding="utf-8").read()
         open(file, "w", encoding="utf-8").write(original.replace(old, new))
         started = time.time()

@@ -8,7 +8,6 @@
 #include "app/activitylog.h"
 #include "app/advice.h"
 #include "app/headsetmessages.h"
-#include "ops/install.h"
 #include "ops/uninstall.h"
 #include "probe/openxrruntime.h"
 #include "probe/picoosversion.h"
