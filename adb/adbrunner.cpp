@@ -110,7 +110,7 @@ QString CBrelvoPico::adbStartFailure() const
 
 QString CBrelvoPico::adbNoAnswer() const
 {
-    // In whole seconds, rounded up: a bound below two seconds is "1 second", never "0".
+    // In whole seconds, rounded up, so that a bound under a second is never "0 seconds".
     const int seconds = qMax(1, (command.timeout + 999) / 1000);
     return QStringLiteral("adb did not answer within %1 %2.")
             .arg(seconds)
