@@ -3,6 +3,7 @@
 #include "tests/support/expected.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -277,14 +278,19 @@ void TestRealAdb::installShowsTheShareSent()
     apk.close();
     const QString serial = connectHeadset(profile);
     QVERIFY(!serial.isEmpty());
-    QStringList seen;
+    // The share the wait line shows each time it changes.
+    static const QRegularExpression share(" (\\d+) % of 20 MB, \\d+ s$");
+    QList<int> shares;
     QTimer look;
     connect(&look, &QTimer::timeout, this, [&] {
         const QStringList lines = logLines(bench->window());
-        for (const QString &line : lines) {
-            if (line.startsWith(installing) && !seen.contains(line))
-                seen << line;
-        }
+        const auto wait = std::find_if(lines.crbegin(), lines.crend(), [](const QString &line) {
+            return line.startsWith(installing);
+        });
+        const QRegularExpressionMatch match = share.match(wait == lines.crend() ? "" : *wait);
+        if (match.hasMatch()
+            && (shares.isEmpty() || shares.constLast() != match.captured(1).toInt()))
+            shares << match.captured(1).toInt();
     });
     look.start(100);
     QCOMPARE(bench->click("installPushButton"),
@@ -292,21 +298,13 @@ void TestRealAdb::installShowsTheShareSent()
                           openXrLine, installed, onHeadset()}));
     look.stop();
     QCOMPARE(installedApk(serial), QString::number(size) + " bytes");
-    QList<int> shares;
-    static const QRegularExpression share(" (\\d+) % of 20 MB, \\d+ s$");
-    for (const QString &line : seen) {
-        const QRegularExpressionMatch match = share.match(line);
-        if (match.hasMatch())
-            shares << match.captured(1).toInt();
-    }
 #ifdef Q_OS_WIN
     // Wine counts no bytes read: the seconds alone.
     QCOMPARE(shares, QList<int>());
 #else
     QVERIFY2(shares.size() >= 2 && shares.constFirst() < shares.constLast()
                      && std::is_sorted(shares.cbegin(), shares.cend()) && shares.constLast() < 100,
-             qPrintable(seen.join('|')));
-    qInfo("shares seen: %s", qPrintable(seen.join(" | ")));
+             qPrintable(QDebug::toString(shares)));
 #endif
 }
 

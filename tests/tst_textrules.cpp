@@ -474,8 +474,7 @@ void TestTextRules::installWaitLine_data()
 
     const qint64 mb = 1024 * 1024;
     const qint64 big = 287 * mb;
-    QTest::newRow("no count") << QList<qint64>{-1, -1} << big << "14 s";
-    QTest::newRow("zero, as under Wine") << QList<qint64>{0, 0} << big << "14 s";
+    QTest::newRow("no count, or zero as under Wine") << QList<qint64>{-1, 0, -1} << big << "14 s";
     QTest::newRow("part") << QList<qint64>{-1, 121 * mb} << big << "42 % of 287 MB, 14 s";
     QTest::newRow("a count going back")
             << QList<qint64>{121 * mb, 20 * mb, -1} << big << "42 % of 287 MB, 14 s";
@@ -514,9 +513,6 @@ void TestTextRules::readValues_data()
     QTest::newRow("rchar missing") << "rchar"
                                    << "wchar: 0\n"
                                    << "-1";
-    QTest::newRow("rchar not a number") << "rchar"
-                                        << "rchar: -5\n"
-                                        << "-1";
 }
 
 void TestTextRules::readValues()

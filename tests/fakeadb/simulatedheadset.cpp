@@ -264,31 +264,26 @@ Output Headset::install(const QStringList &args)
         return o;
     }
     QThread::msleep(ulong(d.value(QLatin1String("installMs")).toInt()));
-    const QString result =
-            d.value(QLatin1String("installResult")).toString(QStringLiteral("Success"));
-    QStringList installed = packages();
-    const QString package = QString::fromLatin1("com.Brelvo.BrelvoVRViewer");
-    if (installed.contains(package) && !args.contains(QLatin1String("-r"))) {
+    if (packages().contains(QLatin1String("com.Brelvo.BrelvoVRViewer"))
+        && !args.contains(QLatin1String("-r"))) {
         o.err = "adb: failed to install " + apk.toUtf8()
                 + ": Failure [INSTALL_FAILED_ALREADY_EXISTS]\n";
         o.exitCode = 1;
-    } else if (oldShell()) {
+        return o;
+    }
+    // adb hands the APK to the package manager, which answers as for any APK the device received.
+    const Output pm = received(QFileInfo(apk).size());
+    if (oldShell()) {
         o.out += apk.toUtf8() + ": 1 file pushed, 0 skipped. 0.1 MB/s ("
-                + QByteArray::number(QFileInfo(apk).size()) + " bytes in 0.001s)\n"
-                + (result == QLatin1String("Success") ? QByteArray("Success\n")
-                                                      : "Failure [" + result.toUtf8() + "]\n");
-    } else if (result != QLatin1String("Success")) {
-        o.err = "adb: failed to install " + apk.toUtf8() + ": Failure [" + result.toUtf8() + "]\n";
+                + QByteArray::number(QFileInfo(apk).size()) + " bytes in 0.001s)\n" + pm.out;
+    } else if (pm.exitCode != 0) {
+        o.err = "adb: failed to install " + apk.toUtf8() + ": " + pm.out;
         o.exitCode = 1;
     } else {
-        o.out += "Success\n";
+        o.out += pm.out;
     }
-    if (result == QLatin1String("Success")) {
-        if (!installed.contains(package))
-            installed << package;
-        d.insert(QLatin1String("packages"), QJsonArray::fromStringList(installed));
+    if (pm.exitCode == 0)
         d.insert(QLatin1String("installedApk"), QFileInfo(apk).fileName());
-    }
     return o;
 }
 
