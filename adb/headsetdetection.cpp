@@ -58,7 +58,7 @@ void CBrelvoPico::askDevices(const QList<ListedDevice> &devices)
         if (known.answers.makers.contains(serial))
             continue;
         known.answers.makers.insert(serial, getDeviceMaker(serial));
-        if (!known.unanswered.isEmpty())
+        if (known.unanswered.contains(serial))
             known.answers.unanswered.insert(serial);
     }
 }

@@ -4,10 +4,12 @@
 
 HeadsetAnswer CBrelvoPico::queryHeadset(const QStringList &arguments, Silence silence)
 {
-    // The first question that goes unanswered ends the asking: a headset that hung once would
-    // cost the whole bound on every question after it.
-    if (!known.unanswered.isEmpty())
-        return {HeadsetAnswer::NotAnswered, QString(), known.unanswered};
+    // The first question that a device leaves unanswered ends the asking of that device: one
+    // that hung once would cost the whole bound on every question after it. Another device, a
+    // phone beside the headset for one, is still asked.
+    const QString serial = arguments.value(1);
+    if (known.unanswered.contains(serial))
+        return {HeadsetAnswer::NotAnswered, QString(), known.unanswered.value(serial)};
     const AdbRun run = runAdbCommand(arguments);
     const QString complaints = withoutAdbNotices(run.err);
     // Since adb 35, a shell whose link drops ends with exit code 255. Older adb ends it with
@@ -18,11 +20,12 @@ HeadsetAnswer CBrelvoPico::queryHeadset(const QStringList &arguments, Silence si
     if (run.outcome == AdbRun::Ended && !dropped && !saidByAdb(run.err))
         return {run.exitCode == 0 ? HeadsetAnswer::Answered : HeadsetAnswer::AnsweredNo, run.out,
                 complaints};
-    known.unanswered = run.outcome == AdbRun::Stopped ? adbNoAnswer()
-            : run.outcome != AdbRun::Ended            ? adbProblem(run)
-            : dropped                                 ? headsetDisconnected()
-                                                      : complaints;
-    return {HeadsetAnswer::NotAnswered, run.out, known.unanswered};
+    const QString reason = run.outcome == AdbRun::Stopped ? adbNoAnswer()
+            : run.outcome != AdbRun::Ended                ? adbProblem(run)
+            : dropped                                     ? headsetDisconnected()
+                                                          : complaints;
+    known.unanswered.insert(serial, reason);
+    return {HeadsetAnswer::NotAnswered, run.out, reason};
 }
 
 QString CBrelvoPico::getDeviceModel(const QString &serial)

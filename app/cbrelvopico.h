@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -203,7 +204,8 @@ private:
     {
         DeviceAnswers answers;
         QList<ListedDevice> devices; // the listing they answered for
-        QString unanswered; // what was said instead of the first answer that did not come
+        // By serial: what was said instead of the first answer that a device did not give.
+        QHash<QString, QString> unanswered;
     } known;
 
     struct Status

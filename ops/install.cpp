@@ -36,10 +36,10 @@ bool CBrelvoPico::installPackage(const QString &headset)
         const QString model = getDeviceModel(headset);
         const bool openXr = hasOpenXrRuntime(headset);
         // Which build suits the headset is not known without its answers: install none.
-        if (!known.unanswered.isEmpty()) {
+        if (known.unanswered.contains(headset)) {
             logError(QStringLiteral("Could not read the firmware of the Pico headset! -> Please "
                                     "reconnect it and try again."));
-            advise(known.unanswered);
+            advise(known.unanswered.value(headset));
             return false;
         }
         if (!version.isEmpty())

@@ -94,11 +94,11 @@ void CBrelvoPico::removeAppData(const QString &serial)
     if (!isSafeStoragePath(storage)) {
         const QString left = QStringLiteral("Could not find the headset's storage folder; the "
                                             "app's data folders were left in place.");
-        if (known.unanswered.isEmpty()) {
+        if (!known.unanswered.contains(serial)) {
             logInfo(left);
         } else {
             logError(left);
-            advise(known.unanswered);
+            advise(known.unanswered.value(serial));
         }
         return;
     }

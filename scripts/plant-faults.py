@@ -24,7 +24,7 @@ FAULTS = [
     ("runtime-inverted", "a headset with the OpenXR runtime gets the Legacy build",
      "ops/install.cpp", "if (openXr) {", "if (!openXr) {"),
     ("firmware-guessed", "a build is chosen though the firmware questions went unanswered",
-     "ops/install.cpp", "if (!known.unanswered.isEmpty()) {\n            logError(",
+     "ops/install.cpp", "if (known.unanswered.contains(headset)) {\n            logError(",
      "if (false) {\n            logError("),
     ("silence-answers", "a dropped link's silence reads as an answer (not installed, no runtime)",
      "adb/headsetqueries.cpp", "|| (silence == Silence::Unanswered &&",

@@ -273,21 +273,23 @@ void TestHostile::unplugged()
 
 void TestHostile::hundredsOfDevices()
 {
+    // Phones that the fake does not know answer no question: their silence does not end the
+    // asking of the headset, whose own answers choose the build.
     QString listing = "List of devices attached\n";
-    for (int i = 0; i < 300; ++i)
-        listing += QString("PHONE%1              unauthorized transport_id:%1\n").arg(i);
-    listing += "PA1                    device usb:1-1 product:p model:Pico_Neo_2 device:d\n";
-    for (int i = 300; i < 600; ++i)
-        listing +=
-                QString("PHONE%1              device usb:1-1 model:Phone transport_id:%1\n").arg(i);
-    QCOMPARE(click(Bench::simulated({Bench::pico("PA1", "Pico Neo 2")}, {Bench::listing(listing)}),
+    for (int i = 0; i < 600; ++i)
+        listing += QString("PHONE%1              %2 transport_id:%1\n")
+                           .arg(i)
+                           .arg(i % 2 ? "unauthorized" : "offline");
+    listing += readyLine("PHONE", "Phone") + readyLine("PA1", "Pico_4");
+    QCOMPARE(click(Bench::simulated({Bench::pico("PA1")}, {Bench::listing(listing)}),
                    "installPushButton"),
-             (QStringList{"I Using the Pico headset Pico Neo 2 (PA1); other Android devices are "
+             (QStringList{"I Using the Pico headset Pico 4 (PA1); other Android devices are "
                           "connected too.",
-                          installing, installed, onHeadset("")}));
-    QCOMPARE(bench->journal().constLast(),
+                          installing, "I PICO OS version: 5.7.1", "I Device model: Pico 4",
+                          openXrLine, installed, onHeadset()}));
+    QCOMPARE(bench->journal().value(bench->journal().size() - 2),
              (QStringList{"-s", "PA1", "install", "-r",
-                          QDir::toNativeSeparators(bench->path("BrelvoVRViewer-Pico2.apk"))}));
+                          QDir::toNativeSeparators(bench->path("BrelvoVRViewer.apk"))}));
 }
 
 static qint64 peakMemoryKb()

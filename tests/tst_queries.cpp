@@ -71,10 +71,13 @@ void TestQueries::queries()
             : query == "storage"         ? window->getExternalStorage("PA1")
                                          : window->getInstalledPackage("PA1").text;
     QCOMPARE(got, result);
-    // A question that went unanswered ends the asking: the next one does not reach adb.
-    const QStringList next = {"-s", "PB2", "shell", "getprop", "ro.product.model"};
+    // A question that went unanswered ends the asking of that device, and of no other: its next
+    // question does not reach adb, another device's does.
+    const QStringList same = {"-s", "PA1", "shell", "getprop", "ro.product.model"};
+    const QStringList other = {"-s", "PB2", "shell", "getprop", "ro.product.model"};
+    window->getDeviceModel("PA1");
     window->getDeviceModel("PB2");
-    QCOMPARE(bench.journal(), answered ? (Calls{args, next}) : (Calls{args}));
+    QCOMPARE(bench.journal(), answered ? (Calls{args, same, other}) : (Calls{args, other}));
 }
 
 static const QStringList cascade = {"ro.pico.systemversion", "ro.pvr.internal.systemversion",
