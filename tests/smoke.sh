@@ -30,8 +30,12 @@ for _ in $(seq 100); do
     sleep 0.2
 done
 [ -n "$window" ] || { echo "smoke: the window did not appear"; exit 1; }
-sleep 1
-width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
+# The window manager may map it before its final size.
+for _ in $(seq 50); do
+    width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
+    [ "$width" = 492 ] && break
+    sleep 0.2
+done
 [ "$width" = 492 ] || { echo "smoke: the window is $width pixels wide, not 492"; exit 1; }
 # The Install button sits left of the window's middle, below the welcome text. A click that
 # arrives before the window takes input is lost, so try a few times.
@@ -47,7 +51,12 @@ grep -q '"install"' "$folder/journal.jsonl" || {
     cat "$folder/journal.jsonl" 2>/dev/null
     exit 1
 }
-sleep 5
+# The install's last question (the version it landed) comes after its verdict.
+for _ in $(seq 100); do
+    grep -q '"dumpsys"' "$folder/journal.jsonl" && break
+    sleep 0.2
+done
+sleep 0.5 # for the last line to be painted
 import -window root "$screenshot"
 
 # Escape closes the dialog; the program then ends with the event loop's result, 0.

@@ -20,8 +20,7 @@ private slots:
     void phoneBesideAHeadsetNotReady();
     void headsetOnlyItsAnswerNames_data();
     void headsetOnlyItsAnswerNames();
-    void statusLine_data();
-    void statusLine();
+    void statusLineAsksOnce();
     void newerClients_data();
     void newerClients();
     void clickBeforeTheFirstPaint();
@@ -150,24 +149,13 @@ void TestDevices::headsetOnlyItsAnswerNames()
     QCOMPARE(calls.value(calls.size() - 2), installOn(bench, usbSerial));
 }
 
-void TestDevices::statusLine_data()
+void TestDevices::statusLineAsksOnce()
 {
-    QTest::addColumn<QJsonArray>("devices");
-    QTest::addColumn<QString>("line");
-
     // The wording of each state is the table's (tst_textrules); this is the window asking the
     // devices who made them for its status line.
-    QTest::newRow("headset named by its answer, beside a phone")
-            << QJsonArray{a8110(), phone()}
-            << "I Pico headset connected: Pico 4 (A8110, " + usbSerial
-                    + "). Other Android devices are connected too.";
-}
-
-void TestDevices::statusLine()
-{
-    QFETCH(QJsonArray, devices);
-    QFETCH(QString, line);
-    Bench bench(Bench::simulated(devices));
+    const QString line = "I Pico headset connected: Pico 4 (A8110, " + usbSerial
+            + "). Other Android devices are connected too.";
+    Bench bench(Bench::simulated({a8110(), phone()}));
     bench.window()->show();
     QTRY_VERIFY_WITH_TIMEOUT(logLines(bench.window()).size() > 1, 20000);
     // The watcher's first listing is the same: nothing more is said, nothing asked again, until

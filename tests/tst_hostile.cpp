@@ -108,35 +108,12 @@ void TestHostile::installAnswers_data()
     QTest::addColumn<QJsonObject>("answer");
     QTest::addColumn<QStringList>("lines");
 
+    // How adb's bytes become log rows (decoding, line ends, markup) is tst_runner's, tst_log's
+    // and the log rule's (tst_textrules); here, that the window caps what it shows.
     const QString twentyMb(20 * 1024 * 1024, 'A');
     QTest::newRow("20 MB of output")
             << bytes("AAAAAAAAAAAAAAAA", 20 * 1024 * 1024 / 16)
             << QStringList{installing, capped("I Device model: ", twentyMb), legacyLine, installed,
-                           onHeadset("")};
-    QTest::newRow("not UTF-8, NUL bytes")
-            << bytes(QByteArray("5.7\xff\x00"
-                                "1 \xc3\n",
-                                9))
-            << QStringList{installing,
-                           "I PICO OS version: 5.7" + QString(QChar::ReplacementCharacter) + "1 "
-                                   + QChar::ReplacementCharacter,
-                           "I Device model: 5.7" + QString(QChar::ReplacementCharacter) + "1 "
-                                   + QChar::ReplacementCharacter,
-                           legacyLine,
-                           installed,
-                           onHeadset("")};
-    QTest::newRow("CR line ends only") << bytes("Pico\r4\r")
-                                       << QStringList{installing, "I Device model: Pico4",
-                                                      legacyLine, installed, onHeadset("")};
-    QTest::newRow("markup and script")
-            << bytes("5.1<script>alert(1)</script><font color=#cc4400>x</font>\n")
-            << QStringList{installing,
-                           "I PICO OS version: 5.1<script>alert(1)</script><font "
-                           "color=#cc4400>x</font>",
-                           "I Device model: 5.1<script>alert(1)</script><font "
-                           "color=#cc4400>x</font>",
-                           legacyLine,
-                           installed,
                            onHeadset("")};
     // The first question that goes unanswered ends the install, and nothing is installed.
     QTest::newRow("every query hangs") << QJsonObject{{"stdout", "5.7.1"}, {"hang", true}}
@@ -185,11 +162,6 @@ void TestHostile::uninstallAnswers_data()
             << QJsonObject{{"hang", true}} << false
             << QStringList{uninstalling, uninstalled, storageUnanswered, noAnswerAdvice}
             << QJsonObject();
-    QTest::newRow("markup in the uninstall error")
-            << bytes("/sdcard\n") << false
-            << QStringList{uninstalling,
-                           "E Error uninstalling Package: <b>Failure</b> & <i>more</i>"}
-            << Bench::reply("", "<b>Failure</b> & <i>more</i>\n", 1);
     QTest::newRow("20 MB uninstall error")
             << bytes("/sdcard\n") << false
             << QStringList{uninstalling,

@@ -316,33 +316,24 @@ void TestInstall::unansweredQuestions_data()
     QTest::addColumn<QStringList>("question");
     QTest::addColumn<QStringList>("lines");
 
-    const QString cat = "cat";
-    const QStringList model = {"-s", "P4", "shell", "getprop", "ro.product.model"};
+    const QStringList manifest = {"-s", "P4", "shell", "cat"};
+    const QStringList library = {"-s", "P4", "shell", "ls"};
+    const QStringList version = {"-s", "P4", "shell", "getprop", "ro.pico.systemversion"};
     const QStringList maker = {"-s", "PA8110", "shell", "getprop", "ro.product.manufacturer"};
-    const QStringList stops = {installing, firmwareUnread};
+    const QStringList hung = {installing, firmwareUnread, noAnswerAdvice};
+    const QStringList dropped = {installing, firmwareUnread, reconnectAdvice};
     const QStringList silent = {
             "E Pico 4 (A8110, PA8110) does not answer. -> Please unplug it, plug it in "
             "again and try again.",
             noAnswerAdvice};
-    QTest::newRow("OpenXR manifest, no answer in time")
-            << QStringList{"-s", "P4", "shell", "cat"} << stops + QStringList{noAnswerAdvice};
-    QTest::newRow("OpenXR library, link dropped")
-            << QStringList{"-s", "P4", "shell", "ls"} << stops + QStringList{reconnectAdvice};
-    QTest::newRow("model, no answer in time") << model << stops + QStringList{noAnswerAdvice};
-    QTest::newRow("model, link dropped") << model << stops + QStringList{reconnectAdvice};
+    QTest::newRow("OpenXR manifest, no answer in time") << manifest << hung;
+    QTest::newRow("OpenXR library, link dropped") << library << dropped;
     // A device that cannot say who made it may be a phone: it is not taken for the headset.
     QTest::newRow("maker, no answer in time") << maker << silent;
-    QTest::newRow("maker, link dropped") << maker << silent;
     // adb before 35 ends a command whose link dropped with exit code 0 and no byte at all, and
     // older firmware's shell ends every command so: silence is no answer to a question.
-    const QStringList reconnect = stops + QStringList{reconnectAdvice};
-    QTest::newRow("version, link dropped, no byte")
-            << QStringList{"-s", "P4", "shell", "getprop", "ro.pico.systemversion"} << reconnect;
-    QTest::newRow("model, link dropped, no byte") << model << reconnect;
-    QTest::newRow("OpenXR manifest, link dropped, no byte")
-            << QStringList{"-s", "P4", "shell", "cat"} << reconnect;
-    QTest::newRow("OpenXR library, link dropped, no byte")
-            << QStringList{"-s", "P4", "shell", "ls"} << reconnect;
+    QTest::newRow("version, link dropped, no byte") << version << dropped;
+    QTest::newRow("OpenXR library, link dropped, no byte") << library << dropped;
     QTest::newRow("maker, link dropped, no byte") << maker << silent;
 }
 

@@ -57,8 +57,6 @@ void TestLog::shownLines_data()
     // How a text becomes rows is a text rule of its own; here, what the window makes of them.
     QTest::newRow("order, no blank lines")
             << QStringList{"I one", "E two", "I three"} << QStringList{"I one", "E two", "I three"};
-    QTest::newRow("fake line") << QStringList{"I x<br/><font color=#cc4400>Error</font>"}
-                               << QStringList{"I x<br/><font color=#cc4400>Error</font>"};
     QTest::newRow("several lines") << QStringList{"E first\nsecond\nthird"}
                                    << QStringList{"E first", "E second", "E third"};
     QTest::newRow("percent markers") << QStringList{"I %1 %2 100%"} << QStringList{"I %1 %2 100%"};

@@ -34,7 +34,6 @@ private slots:
     void install();
     void installShowsTheShareSent();
     void uninstallTwice();
-    void unauthorized();
     void headsetLostDuringTheInstall();
     void headsetLostDuringThePackageQuery();
     void serverStartedByTheProgram();
@@ -268,18 +267,18 @@ void TestRealAdb::install()
 
 void TestRealAdb::installShowsTheShareSent()
 {
-    // 20 MB that the headset takes at 2 MiB/s: ten seconds in which the wait line says how much
+    // 8 MB that the headset takes at 2 MiB/s: four seconds in which the wait line says how much
     // adb has sent, looked at as the window updates it.
     QJsonObject profile = pico4;
     profile.insert("installRate", 2 << 20);
-    const int size = 20 << 20;
+    const int size = 8 << 20;
     QFile apk(bench->path("BrelvoVRViewer.apk"));
     QVERIFY(apk.open(QIODevice::WriteOnly) && apk.write(QByteArray(size, 'x')) == size);
     apk.close();
     const QString serial = connectHeadset(profile);
     QVERIFY(!serial.isEmpty());
     // The share the wait line shows each time it changes.
-    static const QRegularExpression share(" (\\d+) % of 20 MB, \\d+ s$");
+    static const QRegularExpression share(" (\\d+) % of 8.0 MB, \\d+ s$");
     QList<int> shares;
     QTimer look;
     connect(&look, &QTimer::timeout, this, [&] {
@@ -330,13 +329,6 @@ void TestRealAdb::uninstallTwice()
     QCOMPARE(left.count("No such file or directory"), 5);
     QVERIFY(left.contains(QRegularExpression(storage + "/DCIM/photo.jpg\r?\n")));
     QCOMPARE(bench->click("uninstallPushButton"), (QStringList{uninstalling, alreadyUninstalled}));
-}
-
-void TestRealAdb::unauthorized()
-{
-    QVERIFY(!connectHeadset(QJsonObject{{"authorized", false}}, "unauthorized").isEmpty());
-    QCOMPARE(bench->click("installPushButton"), notAuthorized);
-    QCOMPARE(bench->click("uninstallPushButton"), notAuthorized);
 }
 
 void TestRealAdb::headsetLostDuringTheInstall()

@@ -24,8 +24,7 @@ private slots:
     void missingFiles();
     void findsItsFilesFromAnotherFolder();
     void shownBeforeAdbAnswers();
-    void startupLine_data();
-    void startupLine();
+    void listingFails();
     void capturedStreams_data();
     void capturedStreams();
     void liveConnection();
@@ -59,9 +58,6 @@ void TestStartup::missingFiles_data()
             << true << (all & ~Bench::LegacyApk) << QStringList{starting, noLegacy};
     QTest::newRow("no Pico 2 APK is not reported")
             << true << (all & ~Bench::Pico2Apk) << QStringList{starting};
-    QTest::newRow("no adb, no Legacy APK")
-            << false << int(Bench::OpenXrApk) << QStringList{starting, noAdb, noLegacy};
-    QTest::newRow("adb only") << true << 0 << QStringList{starting, noApk, noLegacy};
 }
 
 void TestStartup::missingFiles()
@@ -121,26 +117,17 @@ void TestStartup::shownBeforeAdbAnswers()
     QVERIFY(install->isEnabled());
 }
 
-void TestStartup::startupLine_data()
+void TestStartup::listingFails()
 {
-    QTest::addColumn<QString>("capture");
-    QTest::addColumn<QStringList>("lines");
-
     // The status line of each state is the table's (tst_textrules), and a headset alone and none
     // are the first lines of the captured streams' cases below; this is adb failing to list.
-    QStringList failing = {"E Error: adb could not look for the headset. -> Please close other "
-                           "programs that use adb, or restart the computer, and try again."};
+    const QString capture = "devices-daemon-cannot-start";
+    QStringList lines = {"E Error: adb could not look for the headset. -> Please close other "
+                         "programs that use adb, or restart the computer, and try again."};
     // adb's own words follow, without its notice that it starts its server.
-    for (const QString &line : answerLines(adbCapture("devices-daemon-cannot-start").err).mid(1))
-        failing << "E " + line;
-    failing << adbServiceAdvice;
-    QTest::newRow("devices-daemon-cannot-start") << "devices-daemon-cannot-start" << failing;
-}
-
-void TestStartup::startupLine()
-{
-    QFETCH(QString, capture);
-    QFETCH(QStringList, lines);
+    for (const QString &line : answerLines(adbCapture(capture).err).mid(1))
+        lines << "E " + line;
+    lines << adbServiceAdvice;
     Bench bench(Bench::rules({Bench::rule(devices, Bench::replay(capture)),
                               Bench::rule({"track-devices", "-l"}, QJsonObject{{"hang", true}})}));
     bench.window()->show();

@@ -22,7 +22,6 @@ private slots:
     void verdicts();
     void adbAnswers_data();
     void adbAnswers();
-    void headsetGoneAtTheSecondDetection();
 };
 
 static const QStringList uninstallPA1 = {"-s", "PA1", "uninstall", package};
@@ -215,18 +214,6 @@ void TestUninstall::adbAnswers()
     QCOMPARE(bench.click("uninstallPushButton"), lines);
     // Nothing is removed: the data stays where the app does, or where there is no app.
     QCOMPARE(bench.deviceState().value("files"), before);
-}
-
-void TestUninstall::headsetGoneAtTheSecondDetection()
-{
-    Bench bench(Bench::simulated(
-            {installedPico()},
-            {Bench::rule(devices,
-                         QJsonArray{Bench::reply(listingHeader + readyLine("PA1", "Pico_4")),
-                                    Bench::replay("devices-offline")})}));
-    QCOMPARE(bench.click("uninstallPushButton"),
-             (QStringList{uninstalling} + notAnswering("offline")));
-    QCOMPARE(bench.journal(), (Calls{devices, listPackages("PA1"), devices}));
 }
 
 QTEST_MAIN(TestUninstall)

@@ -1,31 +1,22 @@
 #!/usr/bin/env python3
-"""An Android device's adb daemon (adbd), emulated over TCP, so that the real adb client and
-server can be run against headsets of every kind and their answers captured (capture.py).
+"""An Android device's adb daemon (adbd), emulated over TCP, for the real adb client and server
+to run against (tst_realadb, and capture.py for the captures).
 
-It speaks adb's transport protocol (CNXN, AUTH, OPEN, OKAY, WRTE, CLSE); the shell protocol v2
-when the device advertises "shell_v2", and the old shell when it does not (stderr merged into
-stdout, exit code always 0, as on older firmware); a terminal's merged CR LF output when the
-client asks for one; "exec:" and "abb_exec:" for streamed installs when it advertises "cmd";
-and enough of the sync protocol for the legacy push-then-pm install. A device that is not
-authorized asks for a key and never accepts one; a silent device never answers the handshake.
+It speaks adb's transport (CNXN, AUTH, OPEN, OKAY, WRTE, CLSE); the shell protocol v2 when the
+device advertises "shell_v2", else the old shell (one stream, exit code always 0, as on older
+firmware); "exec:" and "abb_exec:" for streamed installs when it advertises "cmd"; and enough of
+the sync protocol for the push-then-pm install. A device that is not authorized asks for a key
+and never accepts one; a silent one never answers the handshake. What the device holds and what
+its shell and package manager answer is the fake adb's headset model, run for each command as
+`fakeadb --headset <state> ...` ("headsetProgram", or BRELVO_HEADSET_PROGRAM).
 
-What the device holds (properties, files and folders, packages) and what its shell and package
-manager answer come from the headset model of the fake adb (tests/fakeadb), run as
-`fakeadb --headset <state> ...` for each command: "headsetProgram", or BRELVO_HEADSET_PROGRAM,
-names that program, built for this machine.
-
-The device is described by a JSON object (see DEFAULT_DEVICE) given as the first argument, and
-listens on 127.0.0.1:<port> (port 0: one the system picks); it prints "ready <port>" once it
-listens. Connect the server to it with `adb connect 127.0.0.1:<port>`. An install that succeeds
-adds the package and records the APK's size as /data/app/<package>/base.apk; "installMs" makes
-the host wait that long before each packet of the APK it sends, "installRate" makes the device
-take the APK at that many bytes a second, and "dropDuringInstall" makes the
-device vanish in the middle of one; "dropOn" makes it vanish, without a word, when a command that
-holds this text starts (an unplugged cable during a query or an uninstall). Started by a test: "readyFile" names a file that receives
-the port once it listens, and "leaseFile" one whose removal ends the device (a program under
-Wine can neither read a pipe from this machine's programs nor stop them), and "eventsFile" one
-that it adds a line to when an install's stream ends: "install received" or "install stream
-closed".
+The device is a JSON object (see DEFAULT_DEVICE), the first argument. It listens on
+127.0.0.1:<port> (0: any) and prints "ready <port>"; connect with `adb connect`. "installMs"
+delays each packet of an APK, "installRate" takes it at that many bytes a second;
+"dropDuringInstall" vanishes in the middle of an install, "dropOn" without a word when a command
+holding that text starts. For a test (a program under Wine can neither read this machine's pipes
+nor stop its programs): "readyFile" receives the port, removing "leaseFile" ends the device, and
+"eventsFile" gets "install received" or "install stream closed" when an install's stream ends.
 """
 import json
 import os
