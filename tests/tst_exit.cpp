@@ -47,7 +47,7 @@ void TestExit::endsAtOnce_data()
     otherServer.insert("noticesAt", QJsonArray{0});
     // No server runs: the first listing starts it, slowly as on Windows.
     QJsonObject coldStart = neo2;
-    coldStart.insert("serverStartMs", 3000);
+    coldStart.insert("serverStartMs", 1500);
     const QString starting = "I Starting Rivi Ravazov";
     const QString installing = "I Installing package, please wait ...";
     QTest::newRow("Close during an install")

@@ -355,7 +355,7 @@ void TestInstall::unansweredQuestions()
                           QJsonArray{hangs ? QJsonObject{{"hang", true}}
                                            : Bench::reply("", "",
                                                           tag.contains("no byte") ? 0 : 255)}}}}));
-    bench.window()->setAdbTimeout(2000);
+    bench.window()->setAdbTimeout(1500);
     QCOMPARE(bench.click("installPushButton"), lines);
     // Nothing is installed, nothing more is asked, and the wait counted while adb did not answer.
     const Calls calls = bench.journal();
@@ -387,7 +387,7 @@ void TestInstall::adbCannotStart()
 void TestInstall::waitingLineCountsTheSeconds()
 {
     QJsonObject device = Bench::pico("N2", "Pico Neo 2");
-    device.insert("installMs", 3500);
+    device.insert("installMs", 2500);
     Bench bench(Bench::simulated({device}));
     bench.window()->setLongWait(1000);
 
@@ -415,7 +415,7 @@ void TestInstall::waitingLineCountsTheSeconds()
     QCOMPARE(lines.size(), 4);
     const QRegularExpressionMatch counted = countedLine.match(lines.at(0));
     QVERIFY2(counted.hasMatch(), qPrintable(lines.at(0)));
-    QVERIFY2(counted.captured(1).toInt() >= 3, qPrintable(lines.at(0)));
+    QVERIFY2(counted.captured(1).toInt() >= 2, qPrintable(lines.at(0)));
     QCOMPARE(lines.at(1),
              "I Big installs over USB can take several minutes. -> Please keep the headset awake "
              "and connected until the program says it is done.");

@@ -95,7 +95,7 @@ void TestStartup::findsItsFilesFromAnotherFolder()
 void TestStartup::shownBeforeAdbAnswers()
 {
     QJsonObject slowListing = Bench::replay("devices-pico4");
-    slowListing.insert("delayMs", 3000);
+    slowListing.insert("delayMs", 1500);
     Bench bench(Bench::rules({Bench::rule(devices, slowListing)}));
     CBrelvoPico *window = bench.window();
     auto *install = window->findChild<QWidget *>("installPushButton");
