@@ -41,13 +41,13 @@ namespace {
 
 bool ruleMatches(const QJsonObject &rule, const QStringList &args)
 {
-    if (rule.value(QLatin1String("args")).toString() == QLatin1String("*"))
+    if (rule.value("args").toString() == "*")
         return true;
-    if (rule.contains(QLatin1String("prefix"))) {
-        const QStringList prefix = toStringList(rule.value(QLatin1String("prefix")).toArray());
+    if (rule.contains("prefix")) {
+        const QStringList prefix = toStringList(rule.value("prefix").toArray());
         return args.mid(0, prefix.size()) == prefix;
     }
-    return toStringList(rule.value(QLatin1String("args")).toArray()) == args;
+    return toStringList(rule.value("args").toArray()) == args;
 }
 
 int selectRule(const QJsonArray &rules, const QStringList &args)
@@ -62,11 +62,11 @@ int selectRule(const QJsonArray &rules, const QStringList &args)
 // Writes a response's text on its stream as many times as it asks, without holding it all.
 void writeStream(std::FILE *stream, const QJsonObject &response, const QString &name)
 {
-    const QString base64 = name + QLatin1String("Base64");
+    const QString base64 = name + "Base64";
     const QByteArray bytes = response.contains(base64)
             ? QByteArray::fromBase64(response.value(base64).toString().toLatin1())
             : response.value(name).toString().toUtf8();
-    const int repeat = qMax(1, response.value(name + QLatin1String("Repeat")).toInt(1));
+    const int repeat = qMax(1, response.value(name + "Repeat").toInt(1));
     for (int i = 0; i < repeat; ++i)
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
@@ -88,7 +88,7 @@ void writeStream(std::FILE *stream, const QJsonObject &response, const QString &
 {
     int written = 0;
     const auto write = [&](const QByteArray &listing) {
-        QFile released(statePath + QLatin1String(".release"));
+        QFile released(statePath + ".release");
         while (!released.open(QIODevice::ReadOnly) || released.readAll().count('\n') <= written) {
             released.close();
             QThread::msleep(20);
@@ -96,13 +96,13 @@ void writeStream(std::FILE *stream, const QJsonObject &response, const QString &
         writeOut(listing, {});
         ++written;
     };
-    const QByteArray stream = readJson(response.value(QLatin1String("stream")).toString())
+    const QByteArray stream = readJson(response.value("stream").toString())
                                       .object()
-                                      .value(QLatin1String("stdout"))
+                                      .value("stdout")
                                       .toString()
                                       .toUtf8();
     const bool crlf = stream.contains("\r\n");
-    QByteArray then = response.value(QLatin1String("then")).toString().toUtf8();
+    QByteArray then = response.value("then").toString().toUtf8();
     const QByteArray length = QByteArray::number(then.size(), 16).rightJustified(4, '0');
     then = length + (crlf ? then.replace("\n", "\r\n") : then);
     for (qsizetype at = 0; at < stream.size();) {
@@ -118,32 +118,32 @@ void writeStream(std::FILE *stream, const QJsonObject &response, const QString &
 
 int answerFromRule(QJsonObject response, const QString &statePath)
 {
-    if (response.contains(QLatin1String("stream")))
+    if (response.contains("stream"))
         replayStream(response, statePath);
     // A capture of the real adb: its streams and its exit code, as the real client gave them.
-    const QString capture = response.value(QLatin1String("capture")).toString();
+    const QString capture = response.value("capture").toString();
     if (!capture.isEmpty()) {
         const QJsonObject recorded = readJson(capture).object();
         for (const char *key : {"stdout", "stderr", "exitCode"})
             response.insert(QLatin1String(key), recorded.value(QLatin1String(key)));
     }
-    QThread::msleep(ulong(response.value(QLatin1String("delayMs")).toInt()));
+    QThread::msleep(ulong(response.value("delayMs").toInt()));
     writeStream(stdout, response, QStringLiteral("stdout"));
     writeStream(stderr, response, QStringLiteral("stderr"));
-    if (response.value(QLatin1String("breakAdb")).toBool()) {
+    if (response.value("breakAdb").toBool()) {
         // From now on this adb cannot be started, as when security software blocks it.
         const QString self = QCoreApplication::applicationFilePath();
 #ifdef Q_OS_WIN
-        QFile::rename(self, self + QLatin1String(".blocked"));
+        QFile::rename(self, self + ".blocked");
 #else
         QFile::setPermissions(self, QFile::ReadOwner | QFile::WriteOwner);
 #endif
     }
-    if (response.value(QLatin1String("crash")).toBool())
+    if (response.value("crash").toBool())
         crash();
-    if (response.value(QLatin1String("hang")).toBool())
+    if (response.value("hang").toBool())
         hang();
-    return response.value(QLatin1String("exitCode")).toInt();
+    return response.value("exitCode").toInt();
 }
 
 } // namespace
@@ -157,7 +157,7 @@ int main(int argc, char **argv)
 #endif
     QCoreApplication application(argc, argv);
     const QStringList args = application.arguments().mid(1);
-    if (args.value(0) == QLatin1String("--headset"))
+    if (args.value(0) == "--headset")
         return answerAsHeadset(args.value(1), args.mid(2));
 
     QString scenarioPath = qEnvironmentVariable("FAKEADB_SCENARIO");
@@ -167,10 +167,10 @@ int main(int argc, char **argv)
     const QString journalPath = qEnvironmentVariable("FAKEADB_JOURNAL");
     QString statePath = qEnvironmentVariable("FAKEADB_STATE");
     if (statePath.isEmpty())
-        statePath = scenarioPath + QLatin1String(".state");
+        statePath = scenarioPath + ".state";
 
     const QJsonObject scenario = readJson(scenarioPath).object();
-    const QJsonArray rules = scenario.value(QLatin1String("rules")).toArray();
+    const QJsonArray rules = scenario.value("rules").toArray();
 
     // Tests check that no adb is left running: they look up the process ids listed here.
     const QString pidsPath = qEnvironmentVariable("FAKEADB_PIDS");
@@ -205,16 +205,13 @@ int main(int argc, char **argv)
     }
 
     // A rule without responses leaves the answer to the simulated headset.
-    const QJsonArray responses = rule < 0
-            ? QJsonArray()
-            : rules.at(rule).toObject().value(QLatin1String("responses")).toArray();
+    const QJsonArray responses =
+            rule < 0 ? QJsonArray() : rules.at(rule).toObject().value("responses").toArray();
     if (!responses.isEmpty())
         return answerFromRule(responses.at(qMin(call, int(responses.size()) - 1)).toObject(),
                               statePath);
-    if (scenario.contains(QLatin1String("devices")))
+    if (scenario.contains("devices"))
         return simulate(scenarioPath, scenario, statePath, earlierCalls, args);
-    writeOut({},
-             "fakeadb: the scenario has no answer for: " + args.join(QLatin1Char(' ')).toUtf8()
-                     + '\n');
+    writeOut({}, "fakeadb: the scenario has no answer for: " + args.join(' ').toUtf8() + '\n');
     return 1;
 }

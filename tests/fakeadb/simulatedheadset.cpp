@@ -48,18 +48,15 @@ public:
 private:
     QString env(const QString &name) const
     {
-        return d.value(QLatin1String("env")).toObject().value(name).toString();
+        return d.value("env").toObject().value(name).toString();
     }
-    QJsonObject files() const { return d.value(QLatin1String("files")).toObject(); }
-    QStringList dirs() const { return toStringList(d.value(QLatin1String("dirs")).toArray()); }
-    QStringList packages() const
-    {
-        return toStringList(d.value(QLatin1String("packages")).toArray());
-    }
+    QJsonObject files() const { return d.value("files").toObject(); }
+    QStringList dirs() const { return toStringList(d.value("dirs").toArray()); }
+    QStringList packages() const { return toStringList(d.value("packages").toArray()); }
     bool isFile(const QString &path) const { return files().contains(path); }
     // Older firmware: a shell without the shell protocol merges stderr into stdout and always
     // ends with exit code 0; installs are pushed and run through pm.
-    bool oldShell() const { return d.value(QLatin1String("oldShell")).toBool(); }
+    bool oldShell() const { return d.value("oldShell").toBool(); }
     bool isDir(const QString &path) const;
     QStringList words(const QString &line) const;
     Output listing(const QStringList &paths) const;
@@ -71,9 +68,9 @@ private:
 
 bool Headset::isDir(const QString &path) const
 {
-    if (path == QLatin1String("/"))
+    if (path == "/")
         return true;
-    const QString inside = path + QLatin1Char('/');
+    const QString inside = path + '/';
     if (dirs().contains(path))
         return true;
     for (const QString &dir : dirs()) {
@@ -151,9 +148,9 @@ Output Headset::remove(const QStringList &args)
     QJsonObject keptFiles = files();
     QStringList keptDirs = dirs();
     for (const QString &arg : args) {
-        if (arg.startsWith(QLatin1Char('-'))) {
-            recursive = recursive || arg.contains(QLatin1Char('r'));
-            force = force || arg.contains(QLatin1Char('f'));
+        if (arg.startsWith('-')) {
+            recursive = recursive || arg.contains('r');
+            force = force || arg.contains('f');
             continue;
         }
         if (isFile(arg)) {
@@ -164,7 +161,7 @@ Output Headset::remove(const QStringList &args)
                 o.exitCode = 1;
                 continue;
             }
-            const QString inside = arg == QLatin1String("/") ? arg : arg + QLatin1Char('/');
+            const QString inside = arg == "/" ? arg : arg + '/';
             for (const QString &key : keptFiles.keys()) {
                 if (key.startsWith(inside))
                     keptFiles.remove(key);
@@ -175,52 +172,44 @@ Output Headset::remove(const QStringList &args)
             o.err += "rm: " + arg.toUtf8() + ": No such file or directory\n";
             o.exitCode = 1;
         }
-        d.insert(QLatin1String("files"), keptFiles);
-        d.insert(QLatin1String("dirs"), QJsonArray::fromStringList(keptDirs));
+        d.insert("files", keptFiles);
+        d.insert("dirs", QJsonArray::fromStringList(keptDirs));
     }
     return o;
 }
 
 Output Headset::shell(const QStringList &args)
 {
-    QStringList argv = words(args.join(QLatin1Char(' ')));
+    QStringList argv = words(args.join(' '));
     // Redirections are the shell's business, not the command's.
-    argv.removeIf([](const QString &word) {
-        return word.startsWith(QLatin1Char('<')) || word.startsWith(QLatin1Char('>'));
-    });
+    argv.removeIf([](const QString &word) { return word.startsWith('<') || word.startsWith('>'); });
     Output o;
     if (argv.isEmpty())
         return o;
     const QString command = argv.first();
-    if (command == QLatin1String("getprop")) {
-        const QJsonObject props = d.value(QLatin1String("properties")).toObject();
+    if (command == "getprop") {
+        const QJsonObject props = d.value("properties").toObject();
         o.out = props.value(argv.value(1)).toString().toUtf8() + '\n';
-    } else if (command == QLatin1String("echo")) {
-        o.out = argv.mid(1).join(QLatin1Char(' ')).toUtf8() + '\n';
-    } else if ((command == QLatin1String("pm") || command == QLatin1String("cmd"))
-               && argv.contains(QLatin1String("uninstall"))) {
+    } else if (command == "echo") {
+        o.out = argv.mid(1).join(' ').toUtf8() + '\n';
+    } else if ((command == "pm" || command == "cmd") && argv.contains("uninstall")) {
         o = uninstall({argv.constLast()});
-    } else if ((command == QLatin1String("pm") || command == QLatin1String("cmd"))
-               && argv.contains(QLatin1String("install"))) {
+    } else if ((command == "pm" || command == "cmd") && argv.contains("install")) {
         // An APK pushed before, as older firmware's install goes: "pushed <size> bytes".
-        o = received(files().value(argv.constLast())
-                             .toString()
-                             .section(QLatin1Char(' '), 1, 1)
-                             .toLongLong());
-    } else if (command == QLatin1String("pm") && argv.value(1) == QLatin1String("list")
-               && argv.value(2) == QLatin1String("packages")) {
+        o = received(files().value(argv.constLast()).toString().section(' ', 1, 1).toLongLong());
+    } else if (command == "pm" && argv.value(1) == "list" && argv.value(2) == "packages") {
         // The system's own package is on every device.
         for (const QString &package : QStringList{QStringLiteral("android")} + packages()) {
             if (package.contains(argv.value(3)))
                 o.out += "package:" + package.toUtf8() + '\n';
         }
-    } else if (command == QLatin1String("dumpsys") && argv.value(1) == QLatin1String("package")) {
+    } else if (command == "dumpsys" && argv.value(1) == "package") {
         // An installed package's entry, with the version its APK carries.
         if (packages().contains(argv.value(2)))
             o.out = "Packages:\n  Package [" + argv.value(2).toUtf8()
                     + "] (5f3c2a1):\n    versionCode=421 minSdk=29 targetSdk=29\n    versionName="
-                    + d.value(QLatin1String("appVersion")).toString().toUtf8() + "\n";
-    } else if (command == QLatin1String("cat")) {
+                    + d.value("appVersion").toString().toUtf8() + "\n";
+    } else if (command == "cat") {
         for (const QString &path : argv.mid(1)) {
             if (isFile(path)) {
                 o.out += files().value(path).toString().toUtf8();
@@ -230,9 +219,9 @@ Output Headset::shell(const QStringList &args)
                 o.exitCode = 1;
             }
         }
-    } else if (command == QLatin1String("ls")) {
+    } else if (command == "ls") {
         o = listing(argv.mid(1));
-    } else if (command == QLatin1String("rm")) {
+    } else if (command == "rm") {
         o = remove(argv.mid(1));
     } else {
         o.err = "/system/bin/sh: " + command.toUtf8() + ": inaccessible or not found\n";
@@ -253,7 +242,7 @@ Output Headset::install(const QStringList &args)
     // Older firmware is pushed the APK, then runs pm through a shell that has one stream and no
     // exit code; adb checks the file only once it said which.
     o.out = oldShell() ? "Performing Push Install\n" : "Performing Streamed Install\n";
-    if (!apk.endsWith(QLatin1String(".apk")) && !apk.endsWith(QLatin1String(".apex"))) {
+    if (!apk.endsWith(".apk") && !apk.endsWith(".apex")) {
         o.err = "adb: filename doesn't end .apk or .apex: " + apk.toUtf8() + '\n';
         o.exitCode = 1;
         return o;
@@ -263,9 +252,8 @@ Output Headset::install(const QStringList &args)
         o.exitCode = 1;
         return o;
     }
-    QThread::msleep(ulong(d.value(QLatin1String("installMs")).toInt()));
-    if (packages().contains(QLatin1String("com.Brelvo.BrelvoVRViewer"))
-        && !args.contains(QLatin1String("-r"))) {
+    QThread::msleep(ulong(d.value("installMs").toInt()));
+    if (packages().contains("com.Brelvo.BrelvoVRViewer") && !args.contains("-r")) {
         o.err = "adb: failed to install " + apk.toUtf8()
                 + ": Failure [INSTALL_FAILED_ALREADY_EXISTS]\n";
         o.exitCode = 1;
@@ -283,16 +271,15 @@ Output Headset::install(const QStringList &args)
         o.out += pm.out;
     }
     if (pm.exitCode == 0)
-        d.insert(QLatin1String("installedApk"), QFileInfo(apk).fileName());
+        d.insert("installedApk", QFileInfo(apk).fileName());
     return o;
 }
 
 Output Headset::received(qint64 size)
 {
     Output o;
-    const QString result =
-            d.value(QLatin1String("installResult")).toString(QStringLiteral("Success"));
-    if (result != QLatin1String("Success")) {
+    const QString result = d.value("installResult").toString(QStringLiteral("Success"));
+    if (result != "Success") {
         o.out = "Failure [" + result.toUtf8() + "]\n";
         o.exitCode = 1;
         return o;
@@ -301,11 +288,11 @@ Output Headset::received(qint64 size)
     QStringList installed = packages();
     if (!installed.contains(package))
         installed << package;
-    d.insert(QLatin1String("packages"), QJsonArray::fromStringList(installed));
+    d.insert("packages", QJsonArray::fromStringList(installed));
     QJsonObject all = files();
-    all.insert(QLatin1String("/data/app/") + package + QLatin1String("/base.apk"),
+    all.insert(QLatin1String("/data/app/") + package + "/base.apk",
                QStringLiteral("%1 bytes").arg(size));
-    d.insert(QLatin1String("files"), all);
+    d.insert("files", all);
     o.out = "Success\n";
     return o;
 }
@@ -315,12 +302,12 @@ Output Headset::uninstall(const QStringList &args)
     Output o;
     QStringList installed = packages();
     // A device policy, for one, can refuse to let the app go.
-    const QString refusal = d.value(QLatin1String("uninstallResult")).toString();
+    const QString refusal = d.value("uninstallResult").toString();
     // The package manager answers through the headset's terminal, which ends lines in CR LF;
     // older firmware's shell has none.
     const QByteArray eol = raw || oldShell() ? "\n" : "\r\n";
     if (refusal.isEmpty() && installed.removeAll(args.value(0)) > 0) {
-        d.insert(QLatin1String("packages"), QJsonArray::fromStringList(installed));
+        d.insert("packages", QJsonArray::fromStringList(installed));
         o.out = "Success" + eol;
     } else {
         o.out = "Failure ["
@@ -378,16 +365,16 @@ namespace {
 
 QJsonArray currentDevices(const QJsonObject &scenario, const QString &statePath, int earlierCalls)
 {
-    QJsonArray devices = readJson(statePath).object().value(QLatin1String("devices")).toArray();
+    QJsonArray devices = readJson(statePath).object().value("devices").toArray();
     if (devices.isEmpty())
-        devices = scenario.value(QLatin1String("devices")).toArray();
+        devices = scenario.value("devices").toArray();
     // The headset is unplugged after that many adb calls (as counted in the journal).
-    const QJsonValue vanishAfter = scenario.value(QLatin1String("vanishAfter"));
+    const QJsonValue vanishAfter = scenario.value("vanishAfter");
     if (vanishAfter.isDouble() && earlierCalls >= vanishAfter.toInt())
         devices = QJsonArray();
     QJsonArray plugged;
     for (const QJsonValue &device : devices) {
-        if (!device.toObject().value(QLatin1String("unplugged")).toBool())
+        if (!device.toObject().value("unplugged").toBool())
             plugged << device;
     }
     return plugged;
@@ -401,15 +388,15 @@ QByteArray deviceLines(const QJsonArray &devices)
     QMap<QString, QString> lines;
     for (int i = 0; i < devices.size(); ++i) {
         const QJsonObject dev = devices.at(i).toObject();
-        const QString state = dev.value(QLatin1String("state")).toString();
+        const QString state = dev.value("state").toString();
         for (const char *name : {"serial", "alsoListedAs"}) {
             const QString serial = dev.value(QLatin1String(name)).toString();
             if (serial.isEmpty())
                 continue;
-            QString line = QStringLiteral("%1 %2").arg(serial, -22, QLatin1Char(' ')).arg(state);
-            if (state == QLatin1String("device") || dev.value(QLatin1String("going")).toBool()) {
-                if (!serial.contains(QLatin1Char(':')) && !serial.contains(QLatin1Char('.'))
-                    && !serial.startsWith(QLatin1String("emulator-")))
+            QString line = QStringLiteral("%1 %2").arg(serial, -22, ' ').arg(state);
+            if (state == "device" || dev.value("going").toBool()) {
+                if (!serial.contains(':') && !serial.contains('.')
+                    && !serial.startsWith("emulator-"))
                     line += QStringLiteral(" usb:1-1");
                 for (const char *field : {"product", "model", "device"}) {
                     const QString value = dev.value(QLatin1String(field)).toString();
@@ -436,13 +423,13 @@ QByteArray deviceLines(const QJsonArray &devices)
 {
     const QJsonObject scenario = readJson(scenarioPath).object();
     // adb.exe writes each LF as CR LF, which the lengths do not count.
-    const bool crlf = scenario.value(QLatin1String("crlf")).toBool();
-    const int client = scenario.value(QLatin1String("client")).toInt(29);
+    const bool crlf = scenario.value("crlf").toBool();
+    const int client = scenario.value("client").toInt(29);
     // It ends with its server, which another program's adb replaces.
-    const int serverLastsMs = scenario.value(QLatin1String("otherAdbPollsMs")).toInt();
+    const int serverLastsMs = scenario.value("otherAdbPollsMs").toInt();
     QElapsedTimer running;
     running.start();
-    QThread::msleep(ulong(scenario.value(QLatin1String("firstListingMs")).toInt()));
+    QThread::msleep(ulong(scenario.value("firstListingMs").toInt()));
     QByteArray last = "none yet";
     QHash<QString, QJsonObject> listed; // as last written, by serial
     bool first = true;
@@ -467,28 +454,24 @@ QByteArray deviceLines(const QJsonArray &devices)
         QSet<QString> present;
         for (const QJsonValue &value : now) {
             QJsonObject device = value.toObject();
-            const QString serial = device.value(QLatin1String("serial")).toString();
+            const QString serial = device.value("serial").toString();
             present << serial;
-            if (!first && !listed.contains(serial)
-                && device.value(QLatin1String("state")).toString() == QLatin1String("device"))
-                device = QJsonObject{{QLatin1String("serial"), serial},
-                                     {QLatin1String("state"), QLatin1String("offline")}};
+            if (!first && !listed.contains(serial) && device.value("state").toString() == "device")
+                device = QJsonObject{{"serial", serial}, {"state", "offline"}};
             shown << device;
         }
         for (auto it = listed.cbegin(); client >= 34 && it != listed.cend(); ++it) {
-            if (!present.contains(it.key())
-                && it->value(QLatin1String("state")).toString() == QLatin1String("device")) {
+            if (!present.contains(it.key()) && it->value("state").toString() == "device") {
                 QJsonObject going = *it;
-                going.insert(QLatin1String("state"), QLatin1String("offline"));
-                going.insert(QLatin1String("going"), true);
+                going.insert("state", "offline");
+                going.insert("going", true);
                 shown << going;
             }
         }
         first = false;
         listed.clear();
         for (const QJsonValue &device : shown)
-            listed.insert(device.toObject().value(QLatin1String("serial")).toString(),
-                          device.toObject());
+            listed.insert(device.toObject().value("serial").toString(), device.toObject());
         const QByteArray lines = deviceLines(shown);
         if (lines != last) {
             writeOut(QByteArray::number(lines.size(), 16).rightJustified(4, '0')
@@ -496,7 +479,7 @@ QByteArray deviceLines(const QJsonArray &devices)
                      {});
             last = lines;
             // A line for each listing written, which tests wait for.
-            QFile listings(statePath + QLatin1String(".listings"));
+            QFile listings(statePath + ".listings");
             if (listings.open(QIODevice::WriteOnly | QIODevice::Append))
                 listings.write("\n");
         }
@@ -511,7 +494,7 @@ int simulate(const QString &scenarioPath, const QJsonObject &scenario, const QSt
 {
     const QJsonArray devices = currentDevices(scenario, statePath, earlierCalls);
     // adb.exe writes each LF as CR LF, its notices too.
-    const bool crlf = scenario.value(QLatin1String("crlf")).toBool();
+    const bool crlf = scenario.value("crlf").toBool();
     const auto say = [crlf](QByteArray out, QByteArray err) {
         if (crlf) {
             out.replace("\n", "\r\n");
@@ -521,30 +504,30 @@ int simulate(const QString &scenarioPath, const QJsonObject &scenario, const QSt
     };
     // The client's own words: adb 33 and later begin them with "adb: " (36 with its file name,
     // "adb.exe: "), older ones with "error: "; an install's failures begin with "adb: " always.
-    const int client = scenario.value(QLatin1String("client")).toInt(29);
+    const int client = scenario.value("client").toInt(29);
     const QByteArray self = client >= 36 ? QByteArray("adb.exe: ") : QByteArray("adb: ");
     const QByteArray error = client >= 33 ? self : QByteArray("error: ");
 
     // Another program's adb had its server running: adb says so, replaces it, and goes on. One
     // that polls the devices does so before every command but the first.
-    const int otherAdbPollsMs = scenario.value(QLatin1String("otherAdbPollsMs")).toInt();
-    if (scenario.value(QLatin1String("noticesAt")).toArray().contains(earlierCalls)
+    const int otherAdbPollsMs = scenario.value("otherAdbPollsMs").toInt();
+    if (scenario.value("noticesAt").toArray().contains(earlierCalls)
         || (otherAdbPollsMs > 0 && earlierCalls > 0))
         say({},
             "adb server version (40) doesn't match this client (41); killing...\n"
             "* daemon started successfully\n");
     // adb's own server, when the scenario keeps one ("serverStartMs": how long it takes to
     // start): started by a command that finds none, stopped by kill-server.
-    const QString server = statePath + QLatin1String(".server");
-    const int serverStartMs = scenario.value(QLatin1String("serverStartMs")).toInt(-1);
-    if (args.value(0) == QLatin1String("kill-server")) {
+    const QString server = statePath + ".server";
+    const int serverStartMs = scenario.value("serverStartMs").toInt(-1);
+    if (args.value(0) == "kill-server") {
         QFile::remove(server);
         return 0;
     }
     if (serverStartMs >= 0 && !QFileInfo::exists(server)) {
         say({}, "* daemon not running; starting now at tcp:5037\n");
         // The word, for a test to act on, that the server start has begun.
-        QFile(server + QLatin1String("-starting")).open(QIODevice::WriteOnly);
+        QFile(server + "-starting").open(QIODevice::WriteOnly);
         QThread::msleep(ulong(serverStartMs));
         QFile(server).open(QIODevice::WriteOnly);
         say({}, "* daemon started successfully\n");
@@ -552,28 +535,28 @@ int simulate(const QString &scenarioPath, const QJsonObject &scenario, const QSt
 
     QString serial;
     bool named = false;
-    while (args.size() >= 2 && args.first() == QLatin1String("-s")) {
+    while (args.size() >= 2 && args.first() == "-s") {
         serial = args.at(1);
         named = true;
         args = args.mid(2);
     }
     const QString command = args.value(0);
 
-    if (command == QLatin1String("devices")) {
+    if (command == "devices") {
         say("List of devices attached\n" + deviceLines(devices) + '\n', {});
         return 0;
     }
-    if (command == QLatin1String("track-devices"))
+    if (command == "track-devices")
         trackDevices(scenarioPath, statePath);
-    if (command == QLatin1String("start-server"))
+    if (command == "start-server")
         return 0;
 
     int index = -1;
     if (named) {
         for (int i = 0; i < devices.size(); ++i) {
             const QJsonObject dev = devices.at(i).toObject();
-            if (dev.value(QLatin1String("serial")).toString() == serial
-                || dev.value(QLatin1String("alsoListedAs")).toString() == serial)
+            if (dev.value("serial").toString() == serial
+                || dev.value("alsoListedAs").toString() == serial)
                 index = i;
         }
     } else if (devices.size() == 1) {
@@ -587,29 +570,28 @@ int simulate(const QString &scenarioPath, const QJsonObject &scenario, const QSt
                                          : QByteArray("no devices/emulators found");
         // adb 33 and later say so; 1.0.41 still tries an install, and waits for ever for the
         // device of an uninstall.
-        if (client < 33 && command == QLatin1String("install")) {
+        if (client < 33 && command == "install") {
             say("Performing Push Install\nadb: error: failed to get feature set: " + missing + '\n',
                 "error: " + missing + '\n');
             return 255;
         }
         say({}, error + missing + '\n');
-        if (client < 33 && command == QLatin1String("uninstall")) {
+        if (client < 33 && command == "uninstall") {
             say({}, "- waiting for device -\n");
             hang();
         }
         return 1;
     }
     QJsonObject device = devices.at(index).toObject();
-    const QString state = device.value(QLatin1String("state")).toString();
-    if (state != QLatin1String("device")) {
-        if (client < 33
-            && (command == QLatin1String("install") || command == QLatin1String("uninstall"))) {
+    const QString state = device.value("state").toString();
+    if (state != "device") {
+        if (client < 33 && (command == "install" || command == "uninstall")) {
             say({}, "- waiting for device -\n");
             hang();
         }
         say({},
             error + "device " + state.toUtf8()
-                    + (state == QLatin1String("unauthorized")
+                    + (state == "unauthorized"
                                ? ".\nThis adb server's $ADB_VENDOR_KEYS is not set\nTry 'adb "
                                  "kill-server' if that seems wrong.\nOtherwise check for a "
                                  "confirmation dialog on your device.\n"
@@ -618,38 +600,36 @@ int simulate(const QString &scenarioPath, const QJsonObject &scenario, const QSt
     }
 
     const auto unplug = [&](QJsonObject gone) {
-        gone.insert(QLatin1String("unplugged"), true);
+        gone.insert("unplugged", true);
         QJsonArray left = devices;
         left.replace(index, gone);
-        writeJson(statePath, QJsonObject{{QLatin1String("devices"), left}});
+        writeJson(statePath, QJsonObject{{"devices", left}});
     };
     // The cable pulled as the command starts: adb before 35 ends it with no word at all.
-    const QString dropOn = device.value(QLatin1String("dropOn")).toString();
-    if (!dropOn.isEmpty() && args.join(QLatin1Char(' ')).contains(dropOn)) {
+    const QString dropOn = device.value("dropOn").toString();
+    if (!dropOn.isEmpty() && args.join(' ').contains(dropOn)) {
         unplug(device);
         return 0;
     }
-    QThread::msleep(ulong(device.value(QLatin1String("latencyMs")).toInt()));
+    QThread::msleep(ulong(device.value("latencyMs").toInt()));
     Headset headset(device);
     Output o;
-    if (command == QLatin1String("shell")) {
+    if (command == "shell") {
         o = headset.shell(args.mid(1));
-    } else if (command == QLatin1String("install")
-               && device.value(QLatin1String("dropDuringInstall")).toBool()) {
+    } else if (command == "install" && device.value("dropDuringInstall").toBool()) {
         // The link drops mid-stream: adb's sentence ends at its colon, and the device is gone.
         unplug(device);
         say("Performing Streamed Install\n",
             self + "failed to install " + args.constLast().toUtf8() + ": ");
         return 1;
-    } else if (command == QLatin1String("install")) {
+    } else if (command == "install") {
         o = headset.install(args.mid(1));
         // Another program's adb replaced the server while the install ran: the headset got the
         // APK, and adb's sentence ends at its colon.
-        if (otherAdbPollsMs > 0
-            && device.value(QLatin1String("installMs")).toInt() > otherAdbPollsMs)
+        if (otherAdbPollsMs > 0 && device.value("installMs").toInt() > otherAdbPollsMs)
             o = {"Performing Streamed Install\n",
                  self + "failed to install " + args.constLast().toUtf8() + ": ", 1};
-    } else if (command == QLatin1String("uninstall")) {
+    } else if (command == "uninstall") {
         o = headset.uninstall(args.mid(1));
     } else {
         o.err = "adb: unknown command " + command.toUtf8() + '\n';
@@ -657,7 +637,7 @@ int simulate(const QString &scenarioPath, const QJsonObject &scenario, const QSt
     }
     QJsonArray changed = devices;
     changed.replace(index, headset.state());
-    writeJson(statePath, QJsonObject{{QLatin1String("devices"), changed}});
+    writeJson(statePath, QJsonObject{{"devices", changed}});
     if (o.err.startsWith("adb: "))
         o.err = self + o.err.mid(5);
     say(o.out, o.err);
@@ -669,9 +649,9 @@ int answerAsHeadset(const QString &statePath, const QStringList &args)
     Headset headset(readJson(statePath).object(), true);
     const QString verb = args.value(0);
     Output o;
-    if (verb == QLatin1String("shell"))
+    if (verb == "shell")
         o = headset.shell(args.mid(1));
-    else if (verb == QLatin1String("received"))
+    else if (verb == "received")
         o = headset.received(args.value(1).toLongLong());
     else
         return 2;
