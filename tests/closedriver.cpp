@@ -24,8 +24,8 @@ int main(int argc, char **argv)
     const QString mode = application.arguments().value(1);
     CBrelvoPico window;
     window.show();
-    auto *install = window.findChild<QPushButton *>(QStringLiteral("installPushButton"));
-    auto *close = window.findChild<QPushButton *>(QStringLiteral("closePushButton"));
+    auto *install = window.findChild<QPushButton *>("installPushButton");
+    auto *close = window.findChild<QPushButton *>("closePushButton");
 
     QTimer clickInstall;
     QObject::connect(&clickInstall, &QTimer::timeout, [&] {
@@ -34,32 +34,32 @@ int main(int argc, char **argv)
             install->click();
         }
     });
-    if (mode != QLatin1String("close-during-real-start"))
+    if (mode != "close-during-real-start")
         clickInstall.start(50);
 
-    const QByteArray asked = mode.endsWith(QLatin1String("query")) ? "\"getprop\"" : "\"install\"";
-    const bool real = mode == QLatin1String("close-during-real-install");
-    const bool start = mode == QLatin1String("close-during-real-start");
+    const QByteArray asked = mode.endsWith("query") ? "\"getprop\"" : "\"install\"";
+    const bool real = mode == "close-during-real-install";
+    const bool start = mode == "close-during-real-start";
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QFile journal(qEnvironmentVariable("FAKEADB_JOURNAL"));
         if (start) {
             // the first tick
-        } else if (mode.endsWith(QLatin1String("listing"))) {
+        } else if (mode.endsWith("listing")) {
             // Once the fake has said that it starts the server, not merely been called.
             if (!QFile::exists(qEnvironmentVariable("FAKEADB_STATE") + ".server-starting"))
                 return;
         } else if (real) {
             // The build is chosen and its install starts right after this line.
-            if (!logLines(&window).join(QLatin1Char('\n')).contains(QLatin1String("-> installing")))
+            if (!logLines(&window).join('\n').contains("-> installing"))
                 return;
             QTest::qWait(500);
         } else if (!journal.open(QIODevice::ReadOnly) || !journal.readAll().contains(asked)) {
             return;
         }
-        std::printf("%s\n", qPrintable(logLines(&window).join(QLatin1Char('\n'))));
+        std::printf("%s\n", qPrintable(logLines(&window).join('\n')));
         std::fflush(stdout);
-        if (mode.startsWith(QLatin1String("escape")))
+        if (mode.startsWith("escape"))
             QTest::keyClick(&window, Qt::Key_Escape);
         else
             close->click();

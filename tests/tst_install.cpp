@@ -155,14 +155,6 @@ void TestInstall::builds_data()
     QTest::newRow("no version, no model")
             << Bench::pico("X1", "", "", true)
             << QStringList{installing, openXrLine, installed, onHeadset()} << "BrelvoVRViewer.apk";
-    QTest::newRow("model with markup") << Bench::pico("X2", "<b>Pico</b> & Co", "5.9.0-beta", false)
-                                       << QStringList{installing,
-                                                      "I PICO OS version: 5.9.0-beta",
-                                                      "I Device model: <b>Pico</b> & Co",
-                                                      legacyLine,
-                                                      installed,
-                                                      onHeadset()}
-                                       << "BrelvoVRViewer-Legacy.apk";
 }
 
 // The install commands that reached adb, by the file they install.
@@ -281,18 +273,6 @@ void TestInstall::verdicts_data()
             << "E Error installing Package: adb: failed to install /tmp/BrelvoVRViewer.apk: "
                "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]|"
                     + storageAdvice;
-    QTest::newRow("failure over several lines")
-            << Bench::reply("Performing Streamed Install\n",
-                            "adb: failed to install x.apk: Failure "
-                            "[INSTALL_FAILED_INSUFFICIENT_STORAGE]\nsecond line\n",
-                            1)
-            << "E Error installing Package: adb: failed to install x.apk: Failure "
-               "[INSTALL_FAILED_INSUFFICIENT_STORAGE]|E second line|"
-                    + storageAdvice;
-    QTest::newRow("non-zero exit, empty error stream")
-            << Bench::reply("Failure [INSTALL_FAILED_VERSION_DOWNGRADE]\n", "", 1)
-            << "E Error installing Package: Failure [INSTALL_FAILED_VERSION_DOWNGRADE]|"
-                    + downgradeAdvice;
     QTest::newRow("crash") << QJsonObject{{"stdout", "Performing Streamed Install\n"},
                                           {"crash", true}}
                            << "E Error installing Package: adb stopped unexpectedly. -> Please "

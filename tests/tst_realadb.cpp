@@ -429,7 +429,7 @@ void TestRealAdb::closeDuringTheServerStart()
     // Under Wine the server takes seconds to start: Close comes before the first listing ends.
     // However soon Close came, the server that the program started is gone with it.
     if (!QStringLiteral(HOST_DRIVE).isEmpty())
-        QCOMPARE(shown, QStringLiteral("I Starting Rivi Ravazov"));
+        QCOMPARE(shown, "I Starting Rivi Ravazov");
     QCOMPARE(server(), "down");
     const QString folder = bench->path();
     bench.reset();

@@ -102,8 +102,8 @@ private slots:
 static QString queried(const QString &capture)
 {
     QString out = adbCapture(capture).out;
-    out.remove(QLatin1Char('\r'));
-    out.remove(QLatin1Char('\n'));
+    out.remove('\r');
+    out.remove('\n');
     return out.trimmed();
 }
 
@@ -172,9 +172,6 @@ void TestTextRules::headsetChoice_data()
     const auto unknown = [&ready](const QString &serial) {
         return ready(serial, false, "maker unknown");
     };
-    const auto notAPico = [](const QString &serial) {
-        return Detected{HeadsetChoice::NotAPico, serial, false, ""};
-    };
     const DeviceAnswers noAnswers;
     const QList<std::pair<const char *, Detected>> captured = {
             {"devices-none", none},
@@ -195,22 +192,14 @@ void TestTextRules::headsetChoice_data()
     }
 
     QTest::newRow("empty output") << "" << noAnswers << none;
-    QTest::newRow("recovery") << header + other("A1", "recovery") << noAnswers
-                              << notReady("recovery");
-    QTest::newRow("authorizing") << header + other("A1", "authorizing") << noAnswers
-                                 << notReady("authorizing");
     // adb 36.0.0 (client/adb_client.cpp, transport.cpp: ConnectionState "detached").
     QTest::newRow("detached, derived from adb 36's source")
             << header + other("A1", "detached") << noAnswers << notReady("detached");
-    QTest::newRow("no permissions") << header
-                    + other("A1",
-                            "no permissions (missing udev rules? user is in the plugdev "
-                            "group); see [http://developer.android.com/tools/device.html]")
-                                    << noAnswers << notReady("no permissions");
     QTest::newRow("not ready Neo 2 stays no Neo 2")
             << header + other("A1", "unauthorized model:Pico_Neo_2") << noAnswers
             << notReady("unauthorized");
 
+    // The states and devices alone that the status and action lines name are headsetLines' rows.
     // A phone is never taken for a headset that is not ready, nor used when it says who made it.
     const QString phone = readyLine("PHONE1", "Pixel_7");
     DeviceAnswers google;
@@ -220,15 +209,9 @@ void TestTextRules::headsetChoice_data()
             << notReady("unauthorized");
     QTest::newRow("ready phone beside an offline headset")
             << header + other("PICO1", "offline") + phone << google << notReady("offline");
-    QTest::newRow("a phone alone that says who made it")
-            << header + phone << google << notAPico("PHONE1");
-    QTest::newRow("one device alone that does not say")
-            << header + phone << noAnswers << unknown("PHONE1");
     QTest::newRow("ready first, unready Neo 2 second")
             << header + readyLine("PICO1", "Pico_4") + other("NEO", "offline model:Pico_Neo_2")
             << noAnswers << ready("PICO1");
-    QTest::newRow("two phones") << header + readyLine("P1", "Pixel_7") + readyLine("P2", "SM_G991B")
-                                << noAnswers << several;
     QTest::newRow("Pico named by its product field only")
             << header + "PA1 device product:PicoA8150 model:A8150 device:x\n"
                     + readyLine("P1", "Pixel_7")

@@ -38,7 +38,7 @@ namespace {
 QString size(const QSize &s)
 {
     return s == QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)
-            ? QStringLiteral("max")
+            ? "max"
             : QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
 }
 
@@ -50,7 +50,7 @@ QString enumKey(Enum value)
 
 QString policy(const QSizePolicy &p)
 {
-    return enumKey(p.horizontalPolicy()) + QLatin1Char('/') + enumKey(p.verticalPolicy());
+    return enumKey(p.horizontalPolicy()) + '/' + enumKey(p.verticalPolicy());
 }
 
 QString margins(const QMargins &m)
@@ -62,7 +62,7 @@ void dumpLayout(QStringList &out, const QLayout *layout, int depth);
 
 void dumpWidget(QStringList &out, const QWidget *widget, int depth)
 {
-    const QString indent(depth * 2, QLatin1Char(' '));
+    const QString indent(depth * 2, ' ');
     out << indent
                     + QStringLiteral("%1 \"%2\"")
                               .arg(widget->metaObject()->className(), widget->objectName());
@@ -77,7 +77,7 @@ void dumpWidget(QStringList &out, const QWidget *widget, int depth)
     if (widget->testAttribute(Qt::WA_SetFont))
         facts << QStringLiteral("font %1pt").arg(widget->font().pointSize());
     if (widget->isHidden())
-        facts << QStringLiteral("hidden");
+        facts << "hidden";
     if (widget->isWindow())
         facts << QStringLiteral("title \"%1\" frameless %2")
                          .arg(widget->windowTitle())
@@ -104,7 +104,7 @@ void dumpWidget(QStringList &out, const QWidget *widget, int depth)
 
 void dumpLayout(QStringList &out, const QLayout *layout, int depth)
 {
-    const QString indent(depth * 2, QLatin1Char(' '));
+    const QString indent(depth * 2, ' ');
     out << indent
                     + QStringLiteral("%1 \"%2\" spacing %3 margins %4")
                               .arg(layout->metaObject()->className(), layout->objectName())
@@ -144,7 +144,7 @@ QStringList dumpPictures(const QWidget *window)
     QStringList icon;
     for (const QSize &s : window->windowIcon().availableSizes())
         icon << size(s);
-    out << QStringLiteral("window icon ") + icon.join(QLatin1Char(' '));
+    out << QStringLiteral("window icon ") + icon.join(' ');
     return out;
 }
 
@@ -187,12 +187,11 @@ void TestWindow::matchesTheReference()
     QFile file(reference);
     if (qEnvironmentVariableIntValue("BRELVO_WRITE_REFERENCE")) {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(actual.join(QLatin1Char('\n')).toUtf8() + '\n');
+        file.write(actual.join('\n').toUtf8() + '\n');
         QSKIP("wrote the reference");
     }
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(reference));
-    const QStringList expected =
-            QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     if (actual != expected) {
         for (qsizetype i = 0; i < qMax(actual.size(), expected.size()); ++i) {
             if (actual.value(i) != expected.value(i))

@@ -25,10 +25,9 @@
 #endif
 
 Bench::Bench(const QJsonObject &scenario, int apks, bool withAdb)
-    : dir(QDir::tempPath() + QStringLiteral("/Brelvo Pico \u00fc-XXXXXX")),
-      previousDir(QDir::currentPath())
+    : dir(QDir::tempPath() + "/Brelvo Pico \u00fc-XXXXXX"), previousDir(QDir::currentPath())
 {
-    QDir(dir.path()).mkpath(QStringLiteral("tools"));
+    QDir(dir.path()).mkpath("tools");
     if (withAdb) {
         const QString target = path(adbFileName());
         if (!QFile::copy(fakeAdbProgram(), target))
@@ -36,7 +35,7 @@ Bench::Bench(const QJsonObject &scenario, int apks, bool withAdb)
         QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         // adb.exe needs its DLL beside it; so does the fake.
         const QString dll = QStringLiteral(FAKEADB_DLL);
-        if (!dll.isEmpty() && !QFile::copy(dll, path(QStringLiteral("tools/AdbWinApi.dll"))))
+        if (!dll.isEmpty() && !QFile::copy(dll, path("tools/AdbWinApi.dll")))
             qFatal("cannot copy %s", qPrintable(dll));
     }
     const QList<std::pair<int, const char *>> files = {{OpenXrApk, "BrelvoVRViewer.apk"},
@@ -49,10 +48,10 @@ Bench::Bench(const QJsonObject &scenario, int apks, bool withAdb)
                 qFatal("cannot write %s", name);
         }
     }
-    qputenv("FAKEADB_SCENARIO", path(QStringLiteral("scenario.json")).toLocal8Bit());
-    qputenv("FAKEADB_STATE", path(QStringLiteral("state.json")).toLocal8Bit());
-    qputenv("FAKEADB_JOURNAL", path(QStringLiteral("journal.jsonl")).toLocal8Bit());
-    qputenv("FAKEADB_PIDS", path(QStringLiteral("pids.txt")).toLocal8Bit());
+    qputenv("FAKEADB_SCENARIO", path("scenario.json").toLocal8Bit());
+    qputenv("FAKEADB_STATE", path("state.json").toLocal8Bit());
+    qputenv("FAKEADB_JOURNAL", path("journal.jsonl").toLocal8Bit());
+    qputenv("FAKEADB_PIDS", path("pids.txt").toLocal8Bit());
     setScenario(scenario);
     QDir::setCurrent(dir.path());
 }
@@ -89,7 +88,7 @@ QStringList Bench::click(const char *button)
             "^(I (Un)?[Ii]nstalling package, please wait \\.\\.\\.) (.*, )?\\d+ s$"));
     QStringList lines = logLines(target).mid(before);
     for (QString &line : lines)
-        line.replace(counted, QStringLiteral("\\1"));
+        line.replace(counted, "\\1");
     return lines;
 }
 
@@ -104,9 +103,9 @@ void Bench::setScenario(const QJsonObject &scenario)
     // follows the devices reads it while it changes. On Windows a file cannot be removed or
     // replaced while the fake adb has it open to read it: try again, or the devices of the state
     // would stay.
-    const QString state = path(QStringLiteral("state.json"));
+    const QString state = path("state.json");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QSaveFile file(path(QStringLiteral("scenario.json")));
+        QSaveFile file(path("scenario.json"));
         if ((!QFile::exists(state) || QFile::remove(state)) && file.open(QIODevice::WriteOnly)
             && file.write(QJsonDocument(scenario).toJson()) >= 0 && file.commit())
             return;
@@ -117,13 +116,13 @@ void Bench::setScenario(const QJsonObject &scenario)
 
 void Bench::clearJournal()
 {
-    QFile::remove(path(QStringLiteral("journal.jsonl")));
+    QFile::remove(path("journal.jsonl"));
 }
 
 QList<QStringList> Bench::journal() const
 {
     QList<QStringList> calls;
-    QFile file(path(QStringLiteral("journal.jsonl")));
+    QFile file(path("journal.jsonl"));
     if (!file.open(QIODevice::ReadOnly))
         return calls;
     while (!file.atEnd()) {
@@ -139,7 +138,7 @@ QList<QStringList> Bench::journal() const
 QList<Bench::StartedAdb> Bench::startedAdb() const
 {
     QList<StartedAdb> started;
-    QFile file(path(QStringLiteral("pids.txt")));
+    QFile file(path("pids.txt"));
     if (file.open(QIODevice::ReadOnly)) {
         while (!file.atEnd()) {
             const QByteArray line = file.readLine();
@@ -215,12 +214,12 @@ void Bench::killRunningAdb() const
 
 QJsonObject Bench::deviceState(int index) const
 {
-    QFile file(path(QStringLiteral("state.json")));
+    QFile file(path("state.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll())
             .object()
-            .value(QLatin1String("devices"))
+            .value("devices")
             .toArray()
             .at(index)
             .toObject();
@@ -228,13 +227,13 @@ QJsonObject Bench::deviceState(int index) const
 
 int Bench::trackedListings() const
 {
-    QFile file(path(QStringLiteral("state.json.listings")));
+    QFile file(path("state.json.listings"));
     return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
 }
 
 void Bench::releaseListing() const
 {
-    QFile file(path(QStringLiteral("state.json.release")));
+    QFile file(path("state.json.release"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write("\n") != 1)
         qFatal("cannot release a listing");
 }
@@ -242,9 +241,9 @@ void Bench::releaseListing() const
 QString Bench::adbFileName()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("tools/adb.exe");
+    return "tools/adb.exe";
 #else
-    return QStringLiteral("tools/adb");
+    return "tools/adb";
 #endif
 }
 
@@ -333,9 +332,7 @@ QStringList logLines(const QTextEdit *log)
         const QTextCharFormat format =
                 block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
         const QString colour = format.foreground().color().name();
-        const QString mark = colour == QLatin1String("#cccccc") ? QStringLiteral("I ")
-                : colour == QLatin1String("#cc4400")            ? QStringLiteral("E ")
-                                                                : QStringLiteral("? ");
+        const QString mark = colour == "#cccccc" ? "I " : colour == "#cc4400" ? "E " : "? ";
         lines << mark + block.text();
     }
     return lines;
@@ -343,14 +340,14 @@ QStringList logLines(const QTextEdit *log)
 
 QStringList logLines(const QWidget *window)
 {
-    return logLines(window->findChild<QTextEdit *>(QStringLiteral("logTextEdit")));
+    return logLines(window->findChild<QTextEdit *>("logTextEdit"));
 }
 
 void probeButtonsDuringAction(CBrelvoPico *window, QList<bool> &enabledDuring)
 {
-    auto *install = window->findChild<QPushButton *>(QStringLiteral("installPushButton"));
-    auto *uninstall = window->findChild<QPushButton *>(QStringLiteral("uninstallPushButton"));
-    auto *close = window->findChild<QPushButton *>(QStringLiteral("closePushButton"));
+    auto *install = window->findChild<QPushButton *>("installPushButton");
+    auto *uninstall = window->findChild<QPushButton *>("uninstallPushButton");
+    auto *close = window->findChild<QPushButton *>("closePushButton");
     QTimer::singleShot(700, window, [=, &enabledDuring] {
         enabledDuring = {install->isEnabled(), uninstall->isEnabled(), close->isEnabled()};
         install->click();

@@ -11,26 +11,26 @@
 // and the fixed pieces of adb's conversation.
 namespace Expected {
 
-inline const QString installing = QStringLiteral("I Installing package, please wait ...");
-inline const QString uninstalling = QStringLiteral("I Uninstalling package, please wait ...");
-inline const QString installed = QStringLiteral("I Package installed successfully!");
-inline const QString uninstalled = QStringLiteral("I Package uninstalled successfully!");
-inline QString onHeadset(const QString &version = QStringLiteral("4.2.1"))
+inline const QString installing = "I Installing package, please wait ...";
+inline const QString uninstalling = "I Uninstalling package, please wait ...";
+inline const QString installed = "I Package installed successfully!";
+inline const QString uninstalled = "I Package uninstalled successfully!";
+inline QString onHeadset(const QString &version = "4.2.1")
 {
     return QStringLiteral("I Brelvo VR Viewer %1is now on the headset. -> Put the headset on and "
                           "open it from the Library, under Unknown sources.")
-            .arg(version.isEmpty() ? QString() : version + QLatin1Char(' '));
+            .arg(version.isEmpty() ? QString() : version + ' ');
 }
-inline const QString alreadyUninstalled = QStringLiteral("I Package is already uninstalled!");
+inline const QString alreadyUninstalled = "I Package is already uninstalled!";
 inline const QString openXrLine =
-        QStringLiteral("I Firmware provides an OpenXR runtime -> installing the OpenXR build.");
+        "I Firmware provides an OpenXR runtime -> installing the OpenXR build.";
 inline const QString legacyLine =
         QStringLiteral("I Firmware has no usable OpenXR runtime (a PICO OS update may add it) -> "
                        "installing the Legacy build.");
 inline const QString storageUnknown =
         QStringLiteral("I Could not find the headset's storage folder; the app's data folders "
                        "were left in place.");
-inline const QString storageUnanswered = QLatin1Char('E') + storageUnknown.mid(1);
+inline const QString storageUnanswered = 'E' + storageUnknown.mid(1);
 inline const QString notAsked =
         QStringLiteral("E Could not read the installed apps from the Pico headset! -> Please "
                        "reconnect it and try again.");
@@ -42,7 +42,7 @@ inline QString dataLeft(const QStringList &paths)
     return QStringLiteral("E The app is uninstalled, but not all of its data could be removed; "
                           "these may still be on the headset: %1. -> To free their space, delete "
                           "them with a file manager on the headset.")
-            .arg(paths.join(QLatin1String(", ")));
+            .arg(paths.join(", "));
 }
 
 // Advice lines, as the advice table words them (its wording is tst_textrules' business), and
@@ -57,7 +57,6 @@ inline const QString adbBlockedAdvice = advice("adb-blocked");
 inline const QString otherAdbAdvice = advice("other-adb");
 inline const QString adbServiceAdvice = advice("adb-service");
 inline const QString storageAdvice = advice("storage");
-inline const QString downgradeAdvice = advice("downgrade");
 inline const QString deleteFailedAdvice = advice("delete-failed");
 inline const QString devicePolicyAdvice = advice("device-policy");
 inline const QStringList notAuthorized = {
@@ -76,13 +75,6 @@ inline QStringList notAnswering(const QString &state)
                     .arg(state),
             reconnectAdvice};
 }
-inline QStringList notAPico(const QString &device)
-{
-    return {QStringLiteral("E %1 is not a Pico headset. -> Please connect the Pico headset by USB "
-                           "and try again.")
-                    .arg(device),
-            notFound.at(1)};
-}
 
 // action: "installing" or "uninstalling"
 inline QStringList disconnected(const QString &action)
@@ -100,15 +92,13 @@ inline const QString recoveryLine =
         QStringLiteral("I The Pico headset is not ready (adb lists it as recovery). -> Please "
                        "restart it.");
 
-inline const QString package = QStringLiteral("com.Brelvo.BrelvoVRViewer");
-inline const QString storage = QStringLiteral("/storage/emulated/0");
-inline const QString listingHeader = QStringLiteral("List of devices attached\n");
-inline const QStringList devices = {QStringLiteral("devices"), QStringLiteral("-l")};
+inline const QString package = "com.Brelvo.BrelvoVRViewer";
+inline const QString storage = "/storage/emulated/0";
+inline const QString listingHeader = "List of devices attached\n";
+inline const QStringList devices = {"devices", "-l"};
 inline QStringList listPackages(const QString &serial)
 {
-    return {QStringLiteral("-s"),    serial,
-            QStringLiteral("shell"), QStringLiteral("pm"),
-            QStringLiteral("list"),  QStringLiteral("packages")};
+    return {"-s", serial, "shell", "pm", "list", "packages"};
 }
 
 // One ready device's line in `adb devices -l`.
@@ -122,8 +112,7 @@ inline QString readyLine(const QString &serial, const QString &model)
 // The app's five data paths under a storage folder.
 inline QStringList dataPaths(const QString &root)
 {
-    return {root + QLatin1String("/UE4Game/BrelvoVRViewer"),
-            root + QLatin1String("/UE4Game/UE4CommandLine.txt"),
+    return {root + "/UE4Game/BrelvoVRViewer", root + "/UE4Game/UE4CommandLine.txt",
             root + QLatin1String("/obb/") + package,
             root + QLatin1String("/Android/obb/") + package,
             root + QLatin1String("/Download/obb/") + package};
