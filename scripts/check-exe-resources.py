@@ -34,9 +34,12 @@ if len(groups) != 1:
 else:
     count = int.from_bytes(groups[0][4:6], "little")
     sizes = sorted((groups[0][6 + 14 * i] or 256) for i in range(count))
-    print("icon sizes:", sizes)
-    if sizes != [16, 24, 32, 48, 256]:
-        problems.append("icon sizes %s" % sizes)
+    # Each image with an alpha channel: 32 bits a pixel (wBitCount, 6 bytes into its entry).
+    depths = {int.from_bytes(groups[0][6 + 14 * i + 6:6 + 14 * i + 8], "little")
+              for i in range(count)}
+    print("icon sizes:", sizes, "bits:", depths)
+    if sizes != [16, 24, 32, 48, 256] or depths != {32}:
+        problems.append("icon sizes %s, bits %s" % (sizes, depths))
 
 fixed = pe.VS_FIXEDFILEINFO[0]
 file_version = "%d.%d.%d.%d" % (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,

@@ -245,8 +245,8 @@ void TestHostile::unplugged()
 
 void TestHostile::hundredsOfDevices()
 {
-    // Phones that the fake does not know answer no question: their silence does not end the
-    // asking of the headset, whose own answers choose the build.
+    // Hundreds of devices that are not ready, and a phone that answers no question: its silence
+    // does not end the asking of the headset, whose own answers choose the build.
     QString listing = "List of devices attached\n";
     for (int i = 0; i < 600; ++i)
         listing += QString("PHONE%1              %2 transport_id:%1\n")

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFrame>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QMetaMethod>
@@ -25,7 +24,6 @@ private slots:
     void matchesTheReference();
     void shownWindow();
     void headerIsSharp();
-    void windowsIcon();
 
 private:
     QWidget *child(const QString &name) const { return window->findChild<QWidget *>(name); }
@@ -244,22 +242,6 @@ void TestWindow::headerIsSharp()
     QCOMPARE(shown,
              picture.copy(0, (picture.height() - shown.height()) / 2, shown.width(),
                           shown.height()));
-}
-
-void TestWindow::windowsIcon()
-{
-    // The program file's icon, drawn from the app icon's artwork in five sizes.
-    QImageReader reader(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/brelvopico.ico"));
-    QCOMPARE(reader.imageCount(), 5);
-    QList<int> sizes;
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        QVERIFY(reader.jumpToImage(i));
-        const QImage image = reader.read();
-        QCOMPARE(image.width(), image.height());
-        QVERIFY(image.hasAlphaChannel());
-        sizes << image.width();
-    }
-    QCOMPARE(sizes, (QList<int>{16, 24, 32, 48, 256}));
 }
 
 QTEST_MAIN(TestWindow)
