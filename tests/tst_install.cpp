@@ -27,19 +27,11 @@ private slots:
     void builds();
     void adbAnswers_data();
     void adbAnswers();
-    void verdicts_data();
-    void verdicts();
     void unansweredQuestions_data();
     void unansweredQuestions();
     void adbCannotStart();
     void waitingLineCountsTheSeconds();
 };
-
-static QStringList installNeo2(const Bench &bench)
-{
-    return {"-s", "N2", "install", "-r",
-            QDir::toNativeSeparators(bench.path("BrelvoVRViewer-Pico2.apk"))};
-}
 
 void TestInstall::earlyStops_data()
 {
@@ -246,6 +238,30 @@ void TestInstall::adbAnswers_data()
             << Bench::simulated({neo2}) << (all & ~Bench::Pico2Apk)
             << QStringList{installing, "E Error: Cannot find Brelvo VR Viewer Pico Neo 2 APK"}
             << "";
+
+    // The install's own verdicts, as adb gives them. The canned install leaves the headset
+    // without the app, so the last line names no version.
+    const auto answered = [&neo2](const QJsonObject &answer) {
+        const QJsonObject prefix{{"prefix", QJsonArray{"-s", "N2", "install"}},
+                                 {"responses", QJsonArray{answer}}};
+        return Bench::simulated({neo2}, {prefix});
+    };
+    QTest::newRow("install-success")
+            << answered(Bench::replay("install-success")) << all
+            << QStringList{installing, installed, onHeadset("")} << "BrelvoVRViewer-Pico2.apk";
+    QTest::newRow("install-failure")
+            << answered(Bench::replay("install-failure")) << all
+            << QStringList{installing,
+                           "E Error installing Package: adb: failed to install "
+                           "/tmp/BrelvoVRViewer.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]",
+                           storageAdvice}
+            << "BrelvoVRViewer-Pico2.apk";
+    QTest::newRow("adb crashes during the install")
+            << answered({{"stdout", "Performing Streamed Install\n"}, {"crash", true}}) << all
+            << QStringList{installing,
+                           "E Error installing Package: adb stopped unexpectedly. -> Please "
+                           "reconnect the headset and try again."}
+            << "BrelvoVRViewer-Pico2.apk";
 }
 
 void TestInstall::adbAnswers()
@@ -258,36 +274,6 @@ void TestInstall::adbAnswers()
     Bench bench(scenario, apks);
     QCOMPARE(bench.click("installPushButton"), lines);
     QCOMPARE(installs(bench.journal()), apk.isEmpty() ? QStringList() : QStringList{apk});
-}
-
-void TestInstall::verdicts_data()
-{
-    QTest::addColumn<QJsonObject>("answer");
-    QTest::addColumn<QString>("line");
-
-    // The canned install leaves the headset without the app, so it names no version.
-    QTest::newRow("install-success")
-            << Bench::replay("install-success") << installed + '|' + onHeadset("");
-    QTest::newRow("install-failure")
-            << Bench::replay("install-failure")
-            << "E Error installing Package: adb: failed to install /tmp/BrelvoVRViewer.apk: "
-               "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]|"
-                    + storageAdvice;
-    QTest::newRow("crash") << QJsonObject{{"stdout", "Performing Streamed Install\n"},
-                                          {"crash", true}}
-                           << "E Error installing Package: adb stopped unexpectedly. -> Please "
-                              "reconnect the headset and try again.";
-}
-
-void TestInstall::verdicts()
-{
-    QFETCH(QJsonObject, answer);
-    QFETCH(QString, line);
-
-    Bench bench;
-    bench.setScenario(Bench::simulated({Bench::pico("N2", "Pico Neo 2")},
-                                       {Bench::rule(installNeo2(bench), answer)}));
-    QCOMPARE(bench.click("installPushButton"), QStringList{installing} + line.split('|'));
     QCOMPARE(bench.runningAdb(), QList<QStringList>());
 }
 

@@ -16,15 +16,9 @@ private slots:
     void removesExactlyTheAppData();
     void unsafeStorageRemovesNothing_data();
     void unsafeStorageRemovesNothing();
-    void unansweredQuestions_data();
-    void unansweredQuestions();
-    void verdicts_data();
-    void verdicts();
-    void adbAnswers_data();
-    void adbAnswers();
+    void answers_data();
+    void answers();
 };
-
-static const QStringList uninstallPA1 = {"-s", "PA1", "uninstall", package};
 
 // A headset with the app, its data, and other files that must survive.
 static QJsonObject installedPico()
@@ -55,7 +49,7 @@ void TestUninstall::removesExactlyTheAppData()
              (Calls{devices,
                     listPackages("PA1"),
                     devices,
-                    uninstallPA1,
+                    {"-s", "PA1", "uninstall", package},
                     {"-s", "PA1", "shell", "echo $EXTERNAL_STORAGE"},
                     QStringList{"-s", "PA1", "shell", "rm", "-r"} + dataPaths(storage)}));
 
@@ -102,12 +96,16 @@ void TestUninstall::unsafeStorageRemovesNothing()
     QCOMPARE(bench.deviceState().value("files").toObject(), before);
 }
 
-void TestUninstall::unansweredQuestions_data()
+void TestUninstall::answers_data()
 {
-    QTest::addColumn<QStringList>("question");
-    QTest::addColumn<QJsonObject>("answer");
+    QTest::addColumn<QJsonObject>("headset"); // what differs from installedPico()
+    QTest::addColumn<QStringList>("question"); // the start of the command that answer answers
+    QTest::addColumn<QJsonObject>("answer"); // empty: the headset answers all
     QTest::addColumn<QStringList>("lines");
 
+    const QJsonObject asIs;
+    const QStringList none;
+    const QJsonObject oldShell{{"oldShell", true}};
     const QStringList pm = listPackages("PA1");
     const QStringList echo = {"-s", "PA1", "shell", "echo $EXTERNAL_STORAGE"};
     const QStringList rm = {"-s", "PA1", "shell", "rm"};
@@ -115,105 +113,87 @@ void TestUninstall::unansweredQuestions_data()
     // older firmware's shell ends every command so: silence is no answer to a question.
     const QJsonObject silence = Bench::reply("", "", 0);
     QTest::newRow("installed apps, link dropped, no byte")
-            << pm << silence << QStringList{uninstalling, notAsked, reconnectAdvice};
+            << oldShell << pm << silence << QStringList{uninstalling, notAsked, reconnectAdvice};
     QTest::newRow("storage, link dropped, no byte")
-            << echo << silence
+            << oldShell << echo << silence
             << QStringList{uninstalling, uninstalled, storageUnanswered, reconnectAdvice};
     // A removal says nothing when it removed everything. The app itself is gone; the log says
     // which of its data may be left, after the uninstall's success.
     const QStringList all = dataPaths(storage);
-    QTest::newRow("removal, no byte") << rm << silence << QStringList{uninstalling, uninstalled};
+    QTest::newRow("removal, no byte")
+            << oldShell << rm << silence << QStringList{uninstalling, uninstalled};
     QTest::newRow("removal, no answer in time")
-            << rm << QJsonObject{{"hang", true}}
+            << oldShell << rm << QJsonObject{{"hang", true}}
             << QStringList{uninstalling, uninstalled, dataLeft(all), noAnswerAdvice};
     QTest::newRow("removal, link dropped")
-            << rm << Bench::reply("", "", 255)
+            << oldShell << rm << Bench::reply("", "", 255)
             << QStringList{uninstalling, uninstalled, dataLeft(all), reconnectAdvice};
     QTest::newRow("removal, one folder refused")
-            << rm
+            << oldShell << rm
             << Bench::reply("",
                             "rm: " + all.at(3) + "/main.1.obb: Permission denied\nrm: " + all.at(2)
                                     + ": No such file or directory\n",
                             1)
             << QStringList{uninstalling, uninstalled, dataLeft({all.at(3)})};
+
+    // The uninstall's own verdicts.
+    const QStringList uninstall = {"-s", "PA1", "uninstall", package};
+    QTest::newRow("uninstall-success") << asIs << uninstall << Bench::replay("uninstall-success")
+                                       << QStringList{uninstalling, uninstalled};
+    QTest::newRow("uninstall-not-installed")
+            << asIs << uninstall << Bench::replay("uninstall-not-installed")
+            << QStringList{uninstalling,
+                           "E Error uninstalling Package: Failure [DELETE_FAILED_INTERNAL_ERROR]",
+                           deleteFailedAdvice};
+    QTest::newRow("crash") << asIs << uninstall << QJsonObject{{"crash", true}}
+                           << QStringList{uninstalling,
+                                          "E Error uninstalling Package: adb stopped "
+                                          "unexpectedly. -> Please reconnect the headset and "
+                                          "try again."};
+    QTest::newRow("waits for a device")
+            << asIs << uninstall
+            << QJsonObject{{"stderr", "- waiting for device -\n"}, {"hang", true}}
+            << QStringList{uninstalling} + disconnected("uninstalling");
+    const QString refused =
+            "E Error uninstalling Package: Failure [DELETE_FAILED_DEVICE_POLICY_MANAGER]";
+    const QJsonObject policy{{"uninstallResult", "DELETE_FAILED_DEVICE_POLICY_MANAGER"}};
+    QJsonObject olderPolicy = policy;
+    olderPolicy.insert("oldShell", true);
+    QTest::newRow("refused") << policy << none << QJsonObject()
+                             << QStringList{uninstalling, refused, devicePolicyAdvice};
+    QTest::newRow("refused by older firmware")
+            << olderPolicy << none << QJsonObject()
+            << QStringList{uninstalling, refused, devicePolicyAdvice};
+    QTest::newRow("not installed")
+            << QJsonObject{{"packages", QJsonArray{"com.android.settings"}}} << none
+            << QJsonObject() << QStringList{uninstalling, alreadyUninstalled};
+    QTest::newRow("only a longer package name")
+            << QJsonObject{{"packages", QJsonArray{package + ".beta"}}} << none << QJsonObject()
+            << QStringList{uninstalling, alreadyUninstalled};
 }
 
-void TestUninstall::unansweredQuestions()
+void TestUninstall::answers()
 {
+    QFETCH(QJsonObject, headset);
     QFETCH(QStringList, question);
     QFETCH(QJsonObject, answer);
     QFETCH(QStringList, lines);
-    QJsonObject headset = installedPico();
-    headset.insert("oldShell", true);
-    Bench bench(Bench::simulated({headset},
-                                 {QJsonObject{{"prefix", QJsonArray::fromStringList(question)},
-                                              {"responses", QJsonArray{answer}}}}));
-    bench.window()->setAdbTimeout(2000);
+    QJsonObject device = installedPico();
+    for (auto it = headset.begin(); it != headset.end(); ++it)
+        device.insert(it.key(), it.value());
+    QJsonArray rules;
+    if (!answer.isEmpty())
+        rules << QJsonObject{{"prefix", QJsonArray::fromStringList(question)},
+                             {"responses", QJsonArray{answer}}};
+    Bench bench(Bench::simulated({device}, rules));
+    // A short bound where adb hangs; elsewhere the real one, for a slow machine's sake.
+    if (answer.value("hang").toBool())
+        bench.window()->setAdbTimeout(1500);
     QCOMPARE(bench.click("uninstallPushButton"), lines);
-}
-
-void TestUninstall::verdicts_data()
-{
-    QTest::addColumn<QJsonObject>("answer");
-    QTest::addColumn<QString>("line");
-
-    QTest::newRow("uninstall-success") << Bench::replay("uninstall-success") << uninstalled;
-    QTest::newRow("uninstall-not-installed")
-            << Bench::replay("uninstall-not-installed")
-            << "E Error uninstalling Package: Failure [DELETE_FAILED_INTERNAL_ERROR]|"
-                    + deleteFailedAdvice;
-    QTest::newRow("crash") << QJsonObject{{"crash", true}}
-                           << "E Error uninstalling Package: adb stopped unexpectedly. -> Please "
-                              "reconnect the headset and try again.";
-    QTest::newRow("waits for a device")
-            << QJsonObject{{"stderr", "- waiting for device -\n"}, {"hang", true}}
-            << disconnected("uninstalling").join('|');
-}
-
-void TestUninstall::verdicts()
-{
-    QFETCH(QJsonObject, answer);
-    QFETCH(QString, line);
-    Bench bench(Bench::simulated({installedPico()}, {Bench::rule(uninstallPA1, answer)}));
-    QCOMPARE(bench.click("uninstallPushButton"), (QStringList{uninstalling} + line.split('|')));
     QCOMPARE(bench.runningAdb(), QList<QStringList>());
-}
-
-void TestUninstall::adbAnswers_data()
-{
-    QTest::addColumn<QJsonObject>("scenario");
-    QTest::addColumn<QStringList>("lines");
-
-    QJsonObject refusing = installedPico();
-    refusing.insert("uninstallResult", "DELETE_FAILED_DEVICE_POLICY_MANAGER");
-    QJsonObject olderRefusing = refusing;
-    olderRefusing.insert("oldShell", true);
-    QJsonObject beta = installedPico();
-    beta.insert("packages", QJsonArray{package + ".beta"});
-    const QString refused =
-            "E Error uninstalling Package: Failure [DELETE_FAILED_DEVICE_POLICY_MANAGER]";
-
-    QTest::newRow("refused") << Bench::simulated({refusing})
-                             << QStringList{uninstalling, refused, devicePolicyAdvice};
-    QTest::newRow("refused by older firmware")
-            << Bench::simulated({olderRefusing})
-            << QStringList{uninstalling, refused, devicePolicyAdvice};
-    QTest::newRow("not installed") << Bench::simulated({Bench::pico("PA1")})
-                                   << QStringList{uninstalling, alreadyUninstalled};
-    QTest::newRow("only a longer package name")
-            << Bench::simulated({beta}) << QStringList{uninstalling, alreadyUninstalled};
-}
-
-void TestUninstall::adbAnswers()
-{
-    QFETCH(QJsonObject, scenario);
-    QFETCH(QStringList, lines);
-
-    Bench bench(scenario);
-    const QJsonValue before = scenario.value("devices")[0]["files"];
-    QCOMPARE(bench.click("uninstallPushButton"), lines);
-    // Nothing is removed: the data stays where the app does, or where there is no app.
-    QCOMPARE(bench.deviceState().value("files"), before);
+    // Where the app was not uninstalled, nothing of its data was removed either.
+    if (!lines.contains(uninstalled))
+        QCOMPARE(bench.deviceState().value("files"), device.value("files"));
 }
 
 QTEST_MAIN(TestUninstall)
