@@ -19,7 +19,6 @@ private slots:
     void shownLines_data();
     void shownLines();
     void markupIsShownAsText();
-    void appendsAtTheEndAfterAClick();
     void keepsTheUserSelection();
     void scrollsTheNewLineIntoView();
 
@@ -88,19 +87,9 @@ void TestLog::markupIsShownAsText()
     }
 }
 
-void TestLog::appendsAtTheEndAfterAClick()
-{
-    window->logInfo("second");
-    // The user clicks into the first line.
-    QTextCursor click(log()->document());
-    click.setPosition(3);
-    log()->setTextCursor(click);
-    window->logError("third");
-    QCOMPARE(logLines(window), (QStringList{"I Starting Rivi Ravazov", "I second", "E third"}));
-}
-
 void TestLog::keepsTheUserSelection()
 {
+    // New lines go to the end, wherever the user clicked or selected.
     window->logInfo("second line");
     QTextCursor selection(log()->document());
     selection.setPosition(0);

@@ -30,8 +30,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void install_data();
-    void install();
+    void installOnOldFirmware();
     void installShowsTheShareSent();
     void uninstallTwice();
     void headsetLostDuringTheInstall();
@@ -235,34 +234,20 @@ QString TestRealAdb::server() const
                   {QString::number(serverPort)});
 }
 
-void TestRealAdb::install_data()
+void TestRealAdb::installOnOldFirmware()
 {
-    QTest::addColumn<QJsonObject>("profile");
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QString>("apk");
-
-    // A Pico 4 with the OpenXR runtime is installShowsTheShareSent's, with a bigger APK.
     // Older firmware: no shell protocol and no cmd, so adb pushes the APK and runs pm.
-    QTest::newRow("old firmware, Legacy build, pushed")
-            << QJsonObject{{"product", "G2"},
-                           {"model", "Pico G2 4K"},
-                           {"device", "PICOG2"},
-                           {"features", QJsonArray{}},
-                           {"properties", QJsonObject{{"ro.product.model", "Pico G2 4K"}}}}
-            << QStringList{installing, "I Device model: Pico G2 4K", legacyLine, installed,
-                           onHeadset()}
-            << "2000 bytes";
-}
-
-void TestRealAdb::install()
-{
-    QFETCH(QJsonObject, profile);
-    QFETCH(QStringList, lines);
-    QFETCH(QString, apk);
-    const QString serial = connectHeadset(profile);
+    const QString serial =
+            connectHeadset({{"product", "G2"},
+                            {"model", "Pico G2 4K"},
+                            {"device", "PICOG2"},
+                            {"features", QJsonArray{}},
+                            {"properties", QJsonObject{{"ro.product.model", "Pico G2 4K"}}}});
     QVERIFY(!serial.isEmpty());
-    QCOMPARE(bench->click("installPushButton"), lines);
-    QCOMPARE(installedApk(serial), apk);
+    QCOMPARE(bench->click("installPushButton"),
+             (QStringList{installing, "I Device model: Pico G2 4K", legacyLine, installed,
+                          onHeadset()}));
+    QCOMPARE(installedApk(serial), "2000 bytes");
 }
 
 void TestRealAdb::installShowsTheShareSent()

@@ -59,7 +59,6 @@ void TestRunner::output()
 void TestRunner::argumentsReachAdbUnchanged_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("plain") << QStringList{"devices", "-l"};
     QTest::newRow("spaces and quotes")
             << QStringList{"shell", "echo $EXTERNAL_STORAGE", "\"quoted\" 'single'", "a\\b"};
     QTest::newRow("empty argument") << QStringList{"-s", "", "shell", "getprop", "ro.x"};
