@@ -16,6 +16,11 @@ QStringList shell(const QString &serial, const QStringList &command)
 
 } // namespace
 
+QString deviceOf(const QStringList &command)
+{
+    return command.value(0) == QLatin1String("-s") ? command.value(1) : QString();
+}
+
 QStringList picoOsVersionProperties()
 {
     return {QStringLiteral("ro.pico.systemversion"),

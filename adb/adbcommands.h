@@ -45,6 +45,8 @@ QStringList uninstall(const QString &serial);
 // What the package manager knows of the installed app, its versionName among it.
 QStringList dumpsysPackage(const QString &serial);
 QStringList killServer();
+// The serial that a command line names, empty for one that names no device.
+QString deviceOf(const QStringList &command);
 
 } // namespace Adb
 

@@ -7,7 +7,7 @@ HeadsetAnswer CBrelvoPico::queryHeadset(const QStringList &arguments, Silence si
     // The first question that a device leaves unanswered ends the asking of that device: one
     // that hung once would cost the whole bound on every question after it. Another device, a
     // phone beside the headset for one, is still asked.
-    const QString serial = arguments.value(1);
+    const QString serial = Adb::deviceOf(arguments);
     if (known.unanswered.contains(serial))
         return {HeadsetAnswer::NotAnswered, QString(), known.unanswered.value(serial)};
     const AdbRun run = runAdbCommand(arguments);
