@@ -124,6 +124,9 @@ void TestRealAdb::makeBench()
 {
     bench = std::make_unique<Bench>(QJsonObject{}, Bench::AllApks, false);
     QVERIFY(QFile::copy(realAdbProgram, bench->path(Bench::adbFileName())));
+    // The copy keeps the original's read-only mode, which would keep the folder from going.
+    QVERIFY(QFile::setPermissions(bench->path(Bench::adbFileName()),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const QList<std::pair<const char *, int>> apks = {{"BrelvoVRViewer.apk", 1000},
                                                       {"BrelvoVRViewer-Legacy.apk", 2000},
                                                       {"BrelvoVRViewer-Pico2.apk", 3000}};

@@ -60,10 +60,12 @@ Bench::~Bench()
 {
     theWindow.reset();
     QDir::setCurrent(previousDir);
-    // On Windows an adb that was just stopped holds its program file for a moment longer, and
-    // the folder cannot go before it lets go.
-    for (int attempt = 0; attempt < 20 && !dir.remove(); ++attempt)
+    // On Windows an adb that was just stopped holds its program file for a moment longer (under
+    // Wine on a busy machine, for more than a second), and the folder cannot go before it lets go.
+    QFile adb(path(adbFileName()));
+    for (int attempt = 0; attempt < 200 && adb.exists() && !adb.remove(); ++attempt)
         QThread::msleep(50);
+    dir.remove();
 }
 
 CBrelvoPico *Bench::window()
