@@ -60,10 +60,10 @@ Bench::~Bench()
 {
     theWindow.reset();
     QDir::setCurrent(previousDir);
-    // On Windows an adb that was just stopped holds its program file for a moment longer (under
-    // Wine on a busy machine, for more than a second), and the folder cannot go before it lets go.
-    QFile adb(path(adbFileName()));
-    for (int attempt = 0; attempt < 200 && adb.exists() && !adb.remove(); ++attempt)
+    // On Windows an adb that was just stopped holds its program file and its working folder for
+    // a moment longer (under Wine on a busy machine, for more than a second), and the folder
+    // cannot go before it lets go. QDir says nothing at each try; QTemporaryDir would warn.
+    for (int attempt = 0; attempt < 200 && !QDir(path()).removeRecursively(); ++attempt)
         QThread::msleep(50);
     dir.remove();
 }
