@@ -228,6 +228,12 @@ void TestStartup::liveConnection()
              (QStringList{starting, noneYet, unauthorized, ready} + install
               + QStringList{"I The headset was disconnected.", recoveryLine}));
     QCOMPARE(bench.started({"track-devices", "-l"}), 1);
+
+    // Its adb ends with the server (another program stopped it): the window follows anew.
+    bench.killRunningAdb();
+    bench.setScenario(Bench::simulated({Bench::pico("PA1")}));
+    QTRY_COMPARE_WITH_TIMEOUT(logLines(window).constLast(), ready, 20000);
+    QCOMPARE(bench.started({"track-devices", "-l"}), 2);
 }
 
 QTEST_MAIN(TestStartup)
