@@ -91,6 +91,31 @@ FAULTS = [
      "    removeAppData(headset);",
      "    removeAppData(headset);\n"
      '    logInfo(QStringLiteral("Package uninstalled successfully!"));'),
+    # Paths that only one suite reaches: what each suite alone would leave unguarded.
+    ("output-unbounded", "a flood of output from adb fills the computer's memory",
+     "adb/adbrunner.cpp", "head += more.left(qMax<qsizetype>(0, MaxAdbOutput - head.size()));",
+     "head += more;"),
+    ("share-unread", "a long install shows only the seconds, never the share sent",
+     "ops/packageaction.cpp", "? bytesReadByProcess(process->processId())",
+     "? bytesReadByProcess(0)"),
+    ("selection-lost", "a new line goes in where the user clicked in the log, over the selection",
+     "app/activitylog.cpp", "    QTextCursor end(document);\n    end.movePosition(QTextCursor::End);",
+     "    QTextCursor end = ui.logTextEdit->textCursor();"),
+    ("blurry-header", "the header is blurred on a screen scaled to 200 %",
+     "app/cbrelvopico.cpp", "header.pixmap(QSize(492, 148), devicePixelRatioF())",
+     "header.pixmap(QSize(492, 148), 1.0)"),
+    ("other-server-stopped", "Close stops another program's adb server, cutting its headset off",
+     "app/cbrelvopico.cpp", "    if (server.ours) {\n        server.ours = false;",
+     "    if (true) {\n        server.ours = false;"),
+    ("plug-in-untold", "the headset plugged in after the start is not told",
+     "app/cbrelvopico.cpp", "readListing(listing, Telling::Tell); });",
+     "readListing(listing, Telling::Remember); });"),
+    ("watcher-gives-up", "once adb's server went, the window no longer follows the headset",
+     "adb/devicewatcher.cpp",
+     "    startLater(retryMs = qBound(FirstRetryMs, retryMs * 2, LastRetryMs));\n}", "}"),
+    ("close-lets-install-land", "an install that Close stopped lands after the program has gone",
+     "app/cbrelvopico.cpp", "ServerStart::None;\n        stopAdbCommand();\n    }",
+     "ServerStart::None;\n    }"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
