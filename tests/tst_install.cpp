@@ -224,6 +224,15 @@ void TestInstall::adbAnswers_data()
                            "connected too.",
                            installing, installed, onHeadset()}
             << "BrelvoVRViewer-Pico2.apk";
+    // A listing that had to start adb's server may show the headset offline while the server
+    // connects it (derived: devices-offline's state after devices-none-server-starts' notices).
+    const QJsonArray connecting = {
+            Bench::reply(listingHeader + QString("N2").leftJustified(23) + "offline\n",
+                         adbCapture("devices-none-server-starts").err),
+            Bench::reply(listingHeader + readyLine("N2", "Pico_Neo_2"))};
+    QTest::newRow("offline while a new server connects it")
+            << Bench::simulated({neo2}, {Bench::rule(devices, connecting)}) << all
+            << QStringList{installing, installed, onHeadset()} << "BrelvoVRViewer-Pico2.apk";
     QTest::newRow("another device at the second detection")
             << Bench::simulated({neo2, phone}, {Bench::rule(devices, changing)}) << all
             << QStringList{installing,
