@@ -116,6 +116,12 @@ FAULTS = [
     ("close-lets-install-land", "an install that Close stopped lands after the program has gone",
      "app/cbrelvopico.cpp", "ServerStart::None;\n        stopAdbCommand();\n    }",
      "ServerStart::None;\n    }"),
+    ("settle-skipped", "the first click after adb's server started says to reconnect the headset",
+     "adb/headsetdetection.cpp", "if (newServer && attempt < SettleAttempts",
+     "if (false && newServer && attempt < SettleAttempts"),
+    ("empty-first-told", "a server that the watcher started tells a disconnection that was none",
+     "adb/devicewatcher.cpp", "&& freshServer && listing.trimmed().isEmpty()) {",
+     "&& false) {"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
