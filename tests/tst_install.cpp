@@ -224,15 +224,14 @@ void TestInstall::adbAnswers_data()
                            "connected too.",
                            installing, installed, onHeadset()}
             << "BrelvoVRViewer-Pico2.apk";
-    // A listing that had to start adb's server may show the headset offline while the server
-    // connects it (derived: devices-offline's state after devices-none-server-starts' notices).
+    // The listing that starts adb's server shows the headset offline while it connects it.
     const QJsonArray connecting = {
-            Bench::reply(listingHeader + QString("N2").leftJustified(23) + "offline\n",
-                         adbCapture("devices-none-server-starts").err),
-            Bench::reply(listingHeader + readyLine("N2", "Pico_Neo_2"))};
+            Bench::replay("devices-server-starts-offline"),
+            Bench::reply(listingHeader + readyLine("emulator-5554", "Pico_Neo_2"))};
     QTest::newRow("offline while a new server connects it")
-            << Bench::simulated({neo2}, {Bench::rule(devices, connecting)}) << all
-            << QStringList{installing, installed, onHeadset()} << "BrelvoVRViewer-Pico2.apk";
+            << Bench::simulated({Bench::pico("emulator-5554", "Pico Neo 2")},
+                                {Bench::rule(devices, connecting)})
+            << all << QStringList{installing, installed, onHeadset()} << "BrelvoVRViewer-Pico2.apk";
     QTest::newRow("another device at the second detection")
             << Bench::simulated({neo2, phone}, {Bench::rule(devices, changing)}) << all
             << QStringList{installing,

@@ -174,10 +174,20 @@ def run(capture):
         adb("kill-server")
         stand_in = {"other-version": lambda: FakeServer(version=40), "closes": FakeServer,
                     "held": held_port, "none": lambda: None}[server]()
+        # Devices on the emulator ports (5555, 5557, ...), where a server looks as it starts.
+        scanned = [subprocess.Popen([sys.executable, EMULATED_ADBD,
+                                     json.dumps(dict(profile, port=5555 + 2 * index))],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                   for index, profile in enumerate(profiles)]
+        for device in scanned:
+            device.stdout.readline()
         result = adb(*capture["args"])
         if stand_in:
             stand_in.close()
         adb("kill-server")
+        for device in scanned:
+            device.kill()
+            device.wait()
         return result
     with Emulated(*profiles):
         return adb(*capture["args"], timeout=3 if capture.get("hangs") else 20)
