@@ -402,8 +402,12 @@ void TestRealAdb::closeDuringTheInstall()
     // The install that Close stopped never lands: the headset, which still answers, sees its
     // stream closed. The server, which the program did not start, still runs.
     QCOMPARE(adb({"-s", serial, "shell", "echo", "here"}).trimmed(), "here");
-    // It comes at once, but for once in a few runs of every suite under Wine at a time.
-    QCOMPARE(readHostFile(events, 180), "install stream closed");
+    // The server closes the stream of the client that Close stopped at once; under Wine it at
+    // times keeps it open, sending nothing more. Either way the APK never arrives whole, which a
+    // client left running sends in seconds.
+    const QString event = readHostFile(events, 60);
+    const bool wine = !QStringLiteral(HOST_DRIVE).isEmpty();
+    QVERIFY2(event == "install stream closed" || (wine && event.isEmpty()), qPrintable(event));
     QCOMPARE(installedApk(serial),
              "cat: /data/app/" + package + "/base.apk: No such file or directory");
     QCOMPARE(server(), "up");
