@@ -399,8 +399,8 @@ void TestRealAdb::closeDuringTheInstall()
     const QString serial = connectHeadset(profile);
     QVERIFY(!serial.isEmpty());
     QVERIFY(close("close-during-real-install").contains(openXrLine.mid(2)));
-    // The install that Close stopped never lands: the headset, which still answers, sees its
-    // stream closed. The server, which the program did not start, still runs.
+    // The install that Close stopped never lands, on a headset that still answers. The server,
+    // which the program did not start, still runs.
     QCOMPARE(adb({"-s", serial, "shell", "echo", "here"}).trimmed(), "here");
     // The server closes the stream of the client that Close stopped at once; under Wine it at
     // times keeps it open, sending nothing more. Either way the APK never arrives whole, which a
