@@ -217,10 +217,8 @@ void Bench::killRunningAdb() const
 QJsonObject Bench::deviceState(int index) const
 {
     // The devices are as the scenario has them until a command changed them.
-    QFile file(path("state.json"));
+    QFile file(path(QFile::exists(path("state.json")) ? "state.json" : "scenario.json"));
     if (!file.open(QIODevice::ReadOnly))
-        file.setFileName(path("scenario.json"));
-    if (!file.isOpen() && !file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll())
             .object()
