@@ -3,8 +3,9 @@
 // names it prints the log to standard output and ends the program the way the mode says.
 //   closedriver close-during-install | close-during-query | escape-during-install |
 //               close-during-listing (the first one, before anything is clicked)
-//   closedriver close-during-real-install: with a real adb, which keeps no journal, Close half a
-//                                          second after the install has started
+//   closedriver close-during-real-install <file>: with a real adb, which keeps no journal, Close
+//                                                once the emulated headset made the file (taken
+//                                                away then), as the install's stream began
 //   closedriver close-during-real-start: Close a tenth of a second after the window is shown,
 //                                        while the first listing starts adb's server
 #include "app/cbrelvopico.h"
@@ -50,10 +51,8 @@ int main(int argc, char **argv)
             if (!QFile::exists(qEnvironmentVariable("FAKEADB_STATE") + ".server-starting"))
                 return;
         } else if (real) {
-            // The build is chosen and its install starts right after this line.
-            if (!logLines(&window).join('\n').contains("-> installing"))
+            if (!QFile::remove(application.arguments().value(2)))
                 return;
-            QTest::qWait(500);
         } else if (!journal.open(QIODevice::ReadOnly) || !journal.readAll().contains(asked)) {
             return;
         }

@@ -58,7 +58,7 @@ private:
     QString server() const;
     // Runs the window in a process of its own that Close ends as the mode says, and returns
     // the log it showed then; empty if it did not end so.
-    QString close(const QString &mode) const;
+    QString close(const QStringList &mode) const;
 
     std::unique_ptr<Bench> bench;
     int headsets = 0;
@@ -215,7 +215,7 @@ QString TestRealAdb::python(const QString &program, const QStringList &args)
     return readHostFile(file);
 }
 
-QString TestRealAdb::close(const QString &mode) const
+QString TestRealAdb::close(const QStringList &mode) const
 {
     QProcess driver;
     driver.setWorkingDirectory(bench->path());
@@ -223,7 +223,7 @@ QString TestRealAdb::close(const QString &mode) const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("ASAN_OPTIONS", "detect_leaks=0");
     driver.setProcessEnvironment(environment);
-    driver.start(CLOSEDRIVER_PROGRAM, {mode});
+    driver.start(CLOSEDRIVER_PROGRAM, mode);
     if (!driver.waitForFinished(60000) || driver.exitCode() != 0)
         return QString();
     return QString::fromUtf8(driver.readAllStandardOutput()).trimmed();
@@ -398,7 +398,8 @@ void TestRealAdb::closeDuringTheInstall()
     apk.close();
     const QString serial = connectHeadset(profile);
     QVERIFY(!serial.isEmpty());
-    QVERIFY(close("close-during-real-install").contains(openXrLine.mid(2)));
+    QVERIFY(close({"close-during-real-install", QStringLiteral(HOST_DRIVE) + events + ".opened"})
+                    .contains(openXrLine.mid(2)));
     // The install that Close stopped never lands, on a headset that still answers. The server,
     // which the program did not start, still runs.
     QCOMPARE(adb({"-s", serial, "shell", "echo", "here"}).trimmed(), "here");
@@ -416,7 +417,7 @@ void TestRealAdb::closeDuringTheInstall()
 void TestRealAdb::closeDuringTheServerStart()
 {
     QCOMPARE(server(), "down");
-    const QString shown = close("close-during-real-start");
+    const QString shown = close({"close-during-real-start"});
     QVERIFY(shown.startsWith("I Starting Rivi Ravazov"));
     // Under Wine the server takes seconds to start: Close comes before the first listing ends.
     // However soon Close came, the server that the program started is gone with it.

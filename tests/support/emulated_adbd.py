@@ -16,7 +16,8 @@ delays each packet of an APK, "installRate" takes it at that many bytes a second
 "dropDuringInstall" vanishes in the middle of an install, "dropOn" without a word when a command
 holding that text starts. For a test (a program under Wine can neither read this machine's pipes
 nor stop its programs): "readyFile" receives the port, removing "leaseFile" ends the device, and
-"eventsFile" gets "install received" or "install stream closed" when an install's stream ends.
+"eventsFile" gets "install received" or "install stream closed" when an install's stream ends,
+and "<eventsFile>.opened" is made once the stream has begun.
 """
 import json
 import os
@@ -170,6 +171,7 @@ class Device:
                     self.vanish(stream)
                     return
                 stream.slow = True
+                self.tell("install stream opened", ".opened")
                 try:
                     stream.read(size)
                 except EOFError:  # the host gave up: nothing is installed
@@ -186,10 +188,10 @@ class Device:
             sys.stderr.write("adbd: unknown service %r\n" % service)
         stream.close()
 
-    def tell(self, event):
+    def tell(self, event, suffix=""):
         """Writes what happened to the events file, for a test that waits for it."""
         if self.profile["eventsFile"]:
-            with open(self.profile["eventsFile"], "a") as events:
+            with open(self.profile["eventsFile"] + suffix, "a") as events:
                 events.write(event + "\n")
 
     def vanish(self, stream):
