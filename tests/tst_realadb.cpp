@@ -255,18 +255,19 @@ void TestRealAdb::installOnOldFirmware()
 
 void TestRealAdb::installShowsTheShareSent()
 {
-    // 8 MB that the headset takes at 2 MiB/s: four seconds in which the wait line says how much
-    // adb has sent, looked at as the window updates it.
+    // 24 MB that the headset takes at 6 MiB/s: four seconds in which the wait line says how much
+    // adb has sent, looked at as the window updates it. adb reads a few MB ahead of the headset,
+    // so a smaller APK leaves room for one share only on a busy machine.
     QJsonObject profile = pico4;
-    profile.insert("installRate", 2 << 20);
-    const int size = 8 << 20;
+    profile.insert("installRate", 6 << 20);
+    const int size = 24 << 20;
     QFile apk(bench->path("BrelvoVRViewer.apk"));
     QVERIFY(apk.open(QIODevice::WriteOnly) && apk.write(QByteArray(size, 'x')) == size);
     apk.close();
     const QString serial = connectHeadset(profile);
     QVERIFY(!serial.isEmpty());
     // The share the wait line shows each time it changes.
-    static const QRegularExpression share(" (\\d+) % of 8.0 MB, \\d+ s$");
+    static const QRegularExpression share(" (\\d+) % of 24 MB, \\d+ s$");
     QList<int> shares;
     QTimer look;
     connect(&look, &QTimer::timeout, this, [&] {
