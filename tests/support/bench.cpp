@@ -351,9 +351,17 @@ void probeButtonsDuringAction(CBrelvoPico *window, QList<bool> &enabledDuring)
     auto *install = window->findChild<QPushButton *>("installPushButton");
     auto *uninstall = window->findChild<QPushButton *>("uninstallPushButton");
     auto *close = window->findChild<QPushButton *>("closePushButton");
-    QTimer::singleShot(700, window, [=, &enabledDuring] {
+    // Looked at once adb was asked to install, the action's longest wait.
+    auto *look = new QTimer(window);
+    QObject::connect(look, &QTimer::timeout, window, [=, &enabledDuring] {
+        QFile journal(qEnvironmentVariable("FAKEADB_JOURNAL"));
+        if (!journal.open(QIODevice::ReadOnly) || !journal.readAll().contains("\"install\""))
+            return;
+        look->stop();
+        look->deleteLater();
         enabledDuring = {install->isEnabled(), uninstall->isEnabled(), close->isEnabled()};
         install->click();
         uninstall->click();
     });
+    look->start(20);
 }

@@ -107,8 +107,9 @@ QString adbCapturePath(const QString &name);
 QStringList logLines(const QTextEdit *log);
 QStringList logLines(const QWidget *window);
 
-// Arranges that, 700 ms after the next click, whether Install, Uninstall and Close are enabled
-// is written to enabledDuring, and both actions are clicked again (which must not start them).
+// Arranges that, once the fake adb is asked to install, whether Install, Uninstall and Close are
+// enabled is written to enabledDuring, and both actions are clicked again (which must not start
+// them).
 void probeButtonsDuringAction(CBrelvoPico *window, QList<bool> &enabledDuring);
 
 #endif // BENCH_H
