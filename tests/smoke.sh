@@ -15,7 +15,7 @@ cp "$scenario" "$folder/tools/fakeadb.json"
 for name in BrelvoVRViewer.apk BrelvoVRViewer-Legacy.apk BrelvoVRViewer-Pico2.apk; do
     echo stand-in > "$folder/$name"
 done
-export FAKEADB_JOURNAL="$folder/journal.jsonl"
+export FAKEADB_JOURNAL="$folder/journal.jsonl" FAKEADB_PIDS="$folder/pids.txt"
 
 cat > "$folder/inside.sh" <<'INSIDE'
 set -euo pipefail
@@ -51,13 +51,19 @@ grep -q '"install"' "$folder/journal.jsonl" || {
     cat "$folder/journal.jsonl" 2>/dev/null
     exit 1
 }
-# The install's last question (the version it landed) comes after its verdict.
+# The install's last question (the version it landed) comes after its verdict. Once its adb
+# has ended, the shot is saved when two in a row agree: the last line is painted.
 for _ in $(seq 100); do
-    grep -q '"dumpsys"' "$folder/journal.jsonl" && break
+    asked=$(grep '"dumpsys"' "$folder/pids.txt" 2>/dev/null | cut -d' ' -f1 || true)
+    [ -n "$asked" ] && ! kill -0 "$asked" 2>/dev/null && break
     sleep 0.2
 done
-sleep 0.5 # for the last line to be painted
 import -window root "$screenshot"
+for _ in $(seq 25); do
+    import -window root "$folder/again.png"
+    compare -metric AE "$screenshot" "$folder/again.png" null: 2>/dev/null && break
+    mv "$folder/again.png" "$screenshot"
+done
 
 # Escape closes the dialog; the program then ends with the event loop's result, 0.
 xdotool windowfocus --sync "$window" key Escape
