@@ -10,7 +10,7 @@ same faults caught, no more missed.
 
 It works on a copy of the commit in build-faults/ (a git worktree), built once and then rebuilt
 for each fault, and writes the table to build-faults/results-<commit>.md as well as to the
-standard output.
+standard output; what the suites printed for each fault is in build-faults/logs-<commit>/.
 """
 import os
 import subprocess
@@ -159,11 +159,15 @@ def check(tree):
     return ok
 
 
-def failing_suites():
+def failing_suites(log):
     result = subprocess.run(["ctest", "--test-dir", BUILD, "--label-exclude", "slow",
-                             "--parallel", str(os.cpu_count() or 2), "--timeout", "300"],
+                             "--parallel", str(os.cpu_count() or 2), "--timeout", "300",
+                             "--output-on-failure"],
                             capture_output=True, text=True,
                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    # What the failing suites said, to tell a catch from a suite that failed by chance.
+    with open(log, "w", encoding="utf-8") as file:
+        file.write(result.stdout)
     failed = []
     for line in result.stdout.splitlines():
         words = line.split()
@@ -191,7 +195,9 @@ def main():
         "-DBRELVO_WERROR=ON", "-DBRELVO_REQUIRE_REAL_ADB=ON", "-DBRELVO_REQUIRE_ALL_TESTS=ON",
         stdout=subprocess.DEVNULL)
     run("cmake", "--build", BUILD, stdout=subprocess.DEVNULL)
-    clean = failing_suites()
+    logs = os.path.join(WORK, "logs-" + commit)
+    os.makedirs(logs, exist_ok=True)
+    clean = failing_suites(os.path.join(logs, "no-fault.log"))
     if clean:
         sys.exit("the suite fails without a fault: %s" % ", ".join(clean))
     rows = ["Suite of %s:" % commit, "", "| fault | what the user suffers | caught by |",
@@ -206,7 +212,8 @@ def main():
         started = time.time()
         try:
             built = subprocess.run(["cmake", "--build", BUILD], capture_output=True).returncode == 0
-            caught = failing_suites() if built else ["(does not build)"]
+            caught = (failing_suites(os.path.join(logs, fault_id + ".log")) if built
+                      else ["(does not build)"])
         finally:
             open(file, "w", encoding="utf-8").write(original)
         missed += not caught
