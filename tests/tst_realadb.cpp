@@ -116,8 +116,9 @@ void TestRealAdb::cleanup()
         adb({"kill-server"});
         bench.reset();
     }
-    // The emulated headsets end once their lease is gone.
-    QFile::remove(QStringLiteral(HOST_DRIVE) + hostFile("lease"));
+    // The emulated headsets end once their lease is gone; a case that failed may leave events.
+    for (const char *name : {"lease", "events", "events.opened"})
+        QFile::remove(QStringLiteral(HOST_DRIVE) + hostFile(name));
 }
 
 void TestRealAdb::makeBench()
