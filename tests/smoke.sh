@@ -80,5 +80,7 @@ wait $app || status=$?
 [ $status -eq 0 ] || { echo "smoke: the program ended with status $status after Escape"; exit 1; }
 INSIDE
 
-xvfb-run -a -s "-screen 0 800x600x24" bash "$folder/inside.sh" "$folder" "$screenshot"
+# Without -noreset the server resets when its last client leaves, as xdotool's first search may
+# while the program connects, which then finds no display.
+xvfb-run -a -s "-screen 0 800x600x24 -noreset" bash "$folder/inside.sh" "$folder" "$screenshot"
 echo "smoke: screenshot saved to $screenshot"
