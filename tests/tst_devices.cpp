@@ -248,7 +248,7 @@ void TestDevices::clickBeforeTheFirstPaint()
     Bench bench(Bench::simulated({slow}));
     CBrelvoPico *window = bench.window();
     QList<bool> enabledDuring;
-    probeButtonsDuringAction(window, enabledDuring);
+    probeButtonsDuringAction(bench, enabledDuring);
     // The window is painted inside the action's first wait.
     window->show();
     const QStringList lines = bench.click("installPushButton");

@@ -366,7 +366,7 @@ void TestInstall::waitingLineCountsTheSeconds()
     bench.window()->setLongWait(1000);
 
     QList<bool> during;
-    probeButtonsDuringAction(bench.window(), during);
+    probeButtonsDuringAction(bench, during);
     // The wait line as it reads while adb still works.
     QStringList seen;
     QTimer look;

@@ -346,16 +346,18 @@ QStringList logLines(const QWidget *window)
     return logLines(window->findChild<QTextEdit *>("logTextEdit"));
 }
 
-void probeButtonsDuringAction(CBrelvoPico *window, QList<bool> &enabledDuring)
+void probeButtonsDuringAction(Bench &bench, QList<bool> &enabledDuring)
 {
+    CBrelvoPico *window = bench.window();
     auto *install = window->findChild<QPushButton *>("installPushButton");
     auto *uninstall = window->findChild<QPushButton *>("uninstallPushButton");
     auto *close = window->findChild<QPushButton *>("closePushButton");
     // Looked at once adb was asked to install, the action's longest wait.
     auto *look = new QTimer(window);
-    QObject::connect(look, &QTimer::timeout, window, [=, &enabledDuring] {
-        QFile journal(qEnvironmentVariable("FAKEADB_JOURNAL"));
-        if (!journal.open(QIODevice::ReadOnly) || !journal.readAll().contains("\"install\""))
+    QObject::connect(look, &QTimer::timeout, window, [=, &bench, &enabledDuring] {
+        const QList<QStringList> calls = bench.journal();
+        if (std::none_of(calls.cbegin(), calls.cend(),
+                         [](const QStringList &call) { return call.contains("install"); }))
             return;
         look->stop();
         look->deleteLater();

@@ -107,9 +107,9 @@ QString adbCapturePath(const QString &name);
 QStringList logLines(const QTextEdit *log);
 QStringList logLines(const QWidget *window);
 
-// Arranges that, once the fake adb is asked to install, whether Install, Uninstall and Close are
-// enabled is written to enabledDuring, and both actions are clicked again (which must not start
+// Arranges that, once the bench's journal shows an install, whether Install, Uninstall and Close
+// are enabled is written to enabledDuring, and both actions are clicked again (which must not start
 // them).
-void probeButtonsDuringAction(CBrelvoPico *window, QList<bool> &enabledDuring);
+void probeButtonsDuringAction(Bench &bench, QList<bool> &enabledDuring);
 
 #endif // BENCH_H
