@@ -16,8 +16,8 @@ delays each packet of an APK, "installRate" takes it at that many bytes a second
 "dropDuringInstall" vanishes in the middle of an install, "dropOn" without a word when a command
 holding that text starts. For a test (a program under Wine can neither read this machine's pipes
 nor stop its programs): "readyFile" receives the port, removing "leaseFile" ends the device, and
-"eventsFile" gets "install received" or "install stream closed" when an install's stream ends,
-and "<eventsFile>.opened" is made once the stream has begun.
+"eventsFile" is made holding "install received" or "install stream closed" when an install's
+stream ends, and "<eventsFile>.opened" once the stream has begun.
 """
 import json
 import os
@@ -191,8 +191,12 @@ class Device:
     def tell(self, event, suffix=""):
         """Writes what happened to the events file, for a test that waits for it."""
         if self.profile["eventsFile"]:
-            with open(self.profile["eventsFile"] + suffix, "a") as events:
+            # Made whole, then named: a test that finds the file reads the event, never an
+            # empty file that is still being written.
+            path = self.profile["eventsFile"] + suffix
+            with open(path + ".part", "w") as events:
                 events.write(event + "\n")
+            os.replace(path + ".part", path)
 
     def vanish(self, stream):
         self.gone = True  # unplugged: no connection from now on
