@@ -7,12 +7,15 @@ same faults caught, no more missed.
     scripts/plant-faults.py ID...           only these
     scripts/plant-faults.py --check         only that every fault still applies to the code
     scripts/plant-faults.py --commit=REV    on another commit than HEAD (an earlier suite)
+    scripts/plant-faults.py --functions=REV which test functions failed for each fault, from the
+                                            logs of an earlier run on that commit
 
 It works on a copy of the commit in build-faults/ (a git worktree), built once and then rebuilt
 for each fault, and writes the table to build-faults/results-<commit>.md as well as to the
 standard output; what the suites printed for each fault is in build-faults/logs-<commit>/.
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -213,10 +216,34 @@ def failing_suites(log):
     return sorted(failed)
 
 
+def failing_functions(logs):
+    """For each fault whose log is in logs, the test functions that failed; a suite that timed
+    out names no function, and is named itself."""
+    rows = ["| fault | test functions that failed |", "|---|---|"]
+    alone = []
+    for fault_id, *_ in FAULTS:
+        try:
+            text = open(os.path.join(logs, fault_id + ".log"), encoding="utf-8").read()
+        except FileNotFoundError:
+            continue
+        functions = sorted(set(re.findall(r"^FAIL!  : (\w+::\w+)\(", text, re.M)))
+        timed_out = sorted(set(re.findall(r"^\s*\d+ - (\w+) \(Timeout\)", text, re.M)))
+        rows.append("| %s | %s |" % (fault_id, ", ".join(
+            functions + ["%s (timed out)" % suite for suite in timed_out]) or "none"))
+        if len(functions) == 1 and not timed_out:
+            alone.append("%s: %s" % (fault_id, functions[0]))
+    return rows + ["", "Caught by one test function alone:"] + ["- " + line for line in alone]
+
+
 def main():
     wanted = [arg for arg in sys.argv[1:] if not arg.startswith("--")]
     if "--check" in sys.argv:
         sys.exit(0 if check(ROOT) else 1)
+    report = next((arg.split("=", 1)[1] for arg in sys.argv[1:]
+                   if arg.startswith("--functions=")), None)
+    if report:
+        print("\n".join(failing_functions(os.path.join(WORK, "logs-" + report))))
+        return
     os.makedirs(WORK, exist_ok=True)
     if os.path.isdir(TREE):
         run("git", "-C", ROOT, "worktree", "remove", "--force", TREE)
@@ -258,6 +285,7 @@ def main():
     planted = len(rows) - 4
     rows.append("")
     rows.append("%d of %d caught" % (planted - missed, planted))
+    rows += [""] + failing_functions(logs)
     with open(os.path.join(WORK, "results-%s.md" % commit), "w", encoding="utf-8") as results:
         results.write("\n".join(rows) + "\n")
     print("\n".join(rows))
