@@ -159,6 +159,9 @@ QString TestRealAdb::connectHeadset(QJsonObject profile, const QString &state)
     profile.insert("headsetProgram", HEADSET_PROGRAM);
     profile.insert("readyFile", ready);
     profile.insert("leaseFile", hostFile("lease"));
+    // The server holds its port before the headset asks for a free one, which could otherwise be
+    // the same: adb would then talk to the headset as to its server, and wait for ever.
+    adb({"start-server"});
     QProcess::startDetached(
             QStringLiteral(PYTHON3),
             {QStringLiteral(EMULATED_ADBD),
