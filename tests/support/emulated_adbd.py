@@ -67,6 +67,13 @@ MODEL_KEYS = ("properties", "env", "files", "dirs", "packages", "installResult",
               "appVersion")
 
 
+def write_whole(path, text):
+    """Makes the file whole, then names it: a test that finds it never reads it half written."""
+    with open(path + ".part", "w") as file:
+        file.write(text)
+    os.replace(path + ".part", path)
+
+
 def packet(command, arg0, arg1, data=b""):
     return struct.pack("<6I", command, arg0, arg1, len(data), sum(data) & 0xFFFFFFFF,
                        command ^ 0xFFFFFFFF) + data
@@ -191,12 +198,7 @@ class Device:
     def tell(self, event, suffix=""):
         """Writes what happened to the events file, for a test that waits for it."""
         if self.profile["eventsFile"]:
-            # Made whole, then named: a test that finds the file reads the event, never an
-            # empty file that is still being written.
-            path = self.profile["eventsFile"] + suffix
-            with open(path + ".part", "w") as events:
-                events.write(event + "\n")
-            os.replace(path + ".part", path)
+            write_whole(self.profile["eventsFile"] + suffix, event + "\n")
 
     def vanish(self, stream):
         self.gone = True  # unplugged: no connection from now on
@@ -329,9 +331,7 @@ def main():
         threading.Thread(target=watch, daemon=True).start()
     ready = device.profile["readyFile"]
     if ready:
-        with open(ready + ".part", "w") as file:
-            file.write(str(device.profile["port"]))
-        os.rename(ready + ".part", ready)
+        write_whole(ready, str(device.profile["port"]))
     print("ready %d" % device.profile["port"], flush=True)
     while True:
         sock, _ = listener.accept()
