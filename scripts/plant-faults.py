@@ -163,6 +163,51 @@ FAULTS = [
     ("output-garbled", "what adb says beyond ASCII (a model, a folder) is shown garbled",
      "adb/adbrunner.cpp", "run.out = QString::fromUtf8(command.out);",
      "run.out = QString::fromLatin1(command.out);"),
+    # What each test function that catches none of the faults above alone is there for: a
+    # function goes only where another catches its fault.
+    ("silent-phone-stops-all", "a phone that does not answer stops the questions to the headset",
+     "adb/headsetqueries.cpp", "if (known.unanswered.contains(serial))\n        return {",
+     "if (!known.unanswered.isEmpty())\n        return {"),
+    ("asked-again", "each device is asked again at each listing, slowing every step",
+     "adb/headsetdetection.cpp", "if (known.answers.makers.contains(serial))\n            continue;",
+     "if (false)\n            continue;"),
+    ("status-repeated", "the same status line is told again at each listing",
+     "app/devicestatus.cpp", "if (line.state.isEmpty() || line.state == status.state)",
+     "if (line.state.isEmpty())"),
+    ("phone-beside-unready", "a phone is used while the headset beside it is not ready",
+     "adb/devicelisting.cpp", "} else if (!notReady.isEmpty()) {",
+     "} else if (!notReady.isEmpty() && ready.isEmpty()) {"),
+    ("selection-cleared", "a new line in the log clears what the user selected in it",
+     "app/activitylog.cpp", "    QScrollBar *bar = ui.logTextEdit->verticalScrollBar();",
+     "    ui.logTextEdit->moveCursor(QTextCursor::End);\n"
+     "    QScrollBar *bar = ui.logTextEdit->verticalScrollBar();"),
+    ("buttons-off-centre", "Install and Uninstall are no longer centred in the window",
+     "app/cbrelvopico.ui", '<spacer name="horizontalSpacer_2">\n       <property name="orientation">'
+     '\n        <enum>Qt::Horizontal</enum>\n       </property>\n       <property name="sizeType">'
+     '\n        <enum>QSizePolicy::Expanding</enum>',
+     '<spacer name="horizontalSpacer_2">\n       <property name="orientation">'
+     '\n        <enum>Qt::Horizontal</enum>\n       </property>\n       <property name="sizeType">'
+     '\n        <enum>QSizePolicy::Fixed</enum>'),
+    ("model-unnamed", "the log names the headset by its serial only, not by its model",
+     "adb/devicelisting.cpp", "word.mid(noPermissions ? 3 : 2).join(QLatin1Char(' '))",
+     "word.value(noPermissions ? 3 : 2)"),
+    ("arguments-through-a-shell", "the computer's shell rewrites what is sent to the headset",
+     "adb/adbrunner.cpp", "process->start(adbPath, arguments, QIODevice::ReadWrite);",
+     'process->start(QStringLiteral("/bin/sh"),\n                   {QStringLiteral("-c"), '
+     'adbPath + QLatin1Char(\' \') + arguments.join(QLatin1Char(\' \'))},\n'
+     '                   QIODevice::ReadWrite);'),
+    ("stopped-output-dropped", "what a hung adb said before it was stopped is lost",
+     "adb/adbrunner.cpp", "    stopAdbCommand();\n    return adbRunResult(AdbRun::Stopped);",
+     "    stopAdbCommand();\n    command.out.clear();\n    command.err.clear();\n"
+     "    return adbRunResult(AdbRun::Stopped);"),
+    ("model-noise", "the device model line shows what adb wrote on its error stream",
+     "adb/headsetqueries.cpp", "return oneLine(queryHeadset(Adb::getprop(serial, Adb::ModelProperty)).text);",
+     "const HeadsetAnswer a = queryHeadset(Adb::getprop(serial, Adb::ModelProperty));\n"
+     "    return oneLine(a.text + a.instead);"),
+    ("storage-untrimmed", "a storage path with a blank after it counts as unsafe, so data stays",
+     "adb/headsetqueries.cpp",
+     "return oneLine(queryHeadset(Adb::echoExternalStorage(serial)).text);",
+     "return queryHeadset(Adb::echoExternalStorage(serial)).text.remove(QLatin1Char('\\n'));"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
