@@ -204,6 +204,12 @@ FAULTS = [
      "adb/headsetqueries.cpp", "return oneLine(queryHeadset(Adb::getprop(serial, Adb::ModelProperty)).text);",
      "const HeadsetAnswer a = queryHeadset(Adb::getprop(serial, Adb::ModelProperty));\n"
      "    return oneLine(a.text + a.instead);"),
+    ("listing-asks-again", "the devices are asked again at each listing though none changed",
+     "app/devicestatus.cpp", "        if (devices != known.devices)\n            known.answers = {};",
+     "        known.answers = {};"),
+    ("crash-is-answer", "a question that adb crashed on reads as answered",
+     "adb/headsetqueries.cpp", "if (run.outcome == AdbRun::Ended && !dropped",
+     "if (run.outcome != AdbRun::Stopped && !dropped"),
     ("storage-untrimmed", "a storage path with a blank after it counts as unsafe, so data stays",
      "adb/headsetqueries.cpp",
      "return oneLine(queryHeadset(Adb::echoExternalStorage(serial)).text);",
@@ -321,7 +327,10 @@ def main():
         open(file, "w", encoding="utf-8").write(original.replace(old, new))
         started = time.time()
         try:
-            built = subprocess.run(["cmake", "--build", BUILD], capture_output=True).returncode == 0
+            # Twice: what includes a header that the first build generates (uic's, from a .ui
+            # form) is compiled only by the next.
+            built = all(subprocess.run(["cmake", "--build", BUILD], capture_output=True).returncode
+                        == 0 for _ in range(2))
             caught = (failing_suites(os.path.join(logs, fault_id + ".log")) if built
                       else ["(does not build)"])
         finally:
