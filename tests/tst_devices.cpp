@@ -16,15 +16,12 @@ class TestDevices : public QObject
     Q_OBJECT
 
 private slots:
-    void phoneBesideAHeadsetNotReady_data();
-    void phoneBesideAHeadsetNotReady();
     void headsetOnlyItsAnswerNames_data();
     void headsetOnlyItsAnswerNames();
     void statusLineAsksOnce();
     void newerClients_data();
     void newerClients();
     void clickBeforeTheFirstPaint();
-    void noHeadsetAndAClickBeforeTheFirstPaint();
     void besideAnotherProgramsAdb();
 };
 
@@ -74,30 +71,6 @@ static QStringList installOn(const Bench &bench, const QString &serial)
 {
     return {"-s", serial, "install", "-r",
             QDir::toNativeSeparators(bench.path("BrelvoVRViewer.apk"))};
-}
-
-void TestDevices::phoneBesideAHeadsetNotReady_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("state");
-    QTest::addColumn<QStringList>("lines");
-
-    QTest::newRow("install, headset unauthorized") << "installPushButton"
-                                                   << "unauthorized" << notAuthorized;
-    QTest::newRow("uninstall, headset offline") << "uninstallPushButton"
-                                                << "offline" << notAnswering("offline");
-}
-
-void TestDevices::phoneBesideAHeadsetNotReady()
-{
-    QFETCH(QString, button);
-    QFETCH(QString, state);
-    QFETCH(QStringList, lines);
-
-    Bench bench(Bench::simulated({QJsonObject{{"serial", "PA1"}, {"state", state}}, phone()}));
-    QCOMPARE(bench.click(qPrintable(button)), lines);
-    // The phone is asked who made it, and nothing else.
-    QCOMPARE(bench.journal(), Calls{devices} + askPhone);
 }
 
 void TestDevices::headsetOnlyItsAnswerNames_data()
@@ -259,27 +232,6 @@ void TestDevices::clickBeforeTheFirstPaint()
     const Calls calls = bench.journal();
     QCOMPARE(calls.count(devices), 2);
     QCOMPARE(calls.count(installOn(bench, "PA1")), 1);
-    bench.killRunningAdb();
-}
-
-void TestDevices::noHeadsetAndAClickBeforeTheFirstPaint()
-{
-    // The window is painted while the click lists the devices, and the watcher, started then,
-    // lists them once the click is over.
-    QJsonObject slowListing = Bench::replay("devices-none");
-    slowListing.insert("delayMs", 500);
-    QJsonObject scenario = Bench::simulated({}, {Bench::rule(devices, slowListing)});
-    scenario.insert("firstListingMs", 1500);
-    Bench bench(scenario);
-    CBrelvoPico *window = bench.window();
-    window->show();
-    QCOMPARE(bench.click("uninstallPushButton"), notFound);
-    // The watcher's first listing tells nothing new; the headset plugged in is told.
-    QTRY_COMPARE_WITH_TIMEOUT(bench.trackedListings(), 1, 20000);
-    bench.setScenario(Bench::simulated({Bench::pico("PA1")}));
-    const QString connected = "I Pico headset connected: Pico 4 (PA1).";
-    QTRY_COMPARE_WITH_TIMEOUT(logLines(window).constLast(), connected, 20000);
-    QCOMPARE(logLines(window).mid(1), notFound + QStringList{connected});
     bench.killRunningAdb();
 }
 

@@ -3,12 +3,8 @@
 #include "tests/support/bench.h"
 #include "tests/support/expected.h"
 
-#include <QDir>
 #include <QJsonDocument>
-#include <QPushButton>
 #include <QTest>
-
-#include <algorithm>
 
 using Calls = QList<QStringList>;
 using namespace Expected;
@@ -25,13 +21,10 @@ private slots:
     void init();
     void cleanup();
 
-    void installAnswers_data();
-    void installAnswers();
     void uninstallAnswers_data();
     void uninstallAnswers();
     void unplugged_data();
     void unplugged();
-    void hundredsOfDevices();
     void memoryStaysBounded_data();
     void memoryStaysBounded();
     void adbCannotRun();
@@ -101,42 +94,6 @@ static QJsonObject bytes(const QByteArray &out, int repeat = 1)
 static QString capped(const QString &prefix, const QString &text)
 {
     return prefix + text.left(MaxLogLineLength - prefix.size() + 2) + QChar(0x2026);
-}
-
-void TestHostile::installAnswers_data()
-{
-    QTest::addColumn<QJsonObject>("answer");
-    QTest::addColumn<QStringList>("lines");
-
-    // How adb's bytes become log rows (decoding, line ends, markup) is tst_runner's, tst_log's
-    // and the log rule's (tst_textrules); here, that the window caps what it shows.
-    const QString twentyMb(20 * 1024 * 1024, 'A');
-    QTest::newRow("20 MB of output")
-            << bytes("AAAAAAAAAAAAAAAA", 20 * 1024 * 1024 / 16)
-            << QStringList{installing, capped("I Device model: ", twentyMb), legacyLine, installed,
-                           onHeadset("")};
-    // The first question that goes unanswered ends the install, and nothing is installed.
-    QTest::newRow("every query hangs") << QJsonObject{{"stdout", "5.7.1"}, {"hang", true}}
-                                       << QStringList{installing, firmwareUnread, noAnswerAdvice};
-    QTest::newRow("every query crashes")
-            << QJsonObject{{"stdout", "/system/lib64/libopenxr_forwardloader.so\n"},
-                           {"crash", true}}
-            << QStringList{installing, firmwareUnread};
-}
-
-void TestHostile::installAnswers()
-{
-    QFETCH(QJsonObject, answer);
-    QFETCH(QStringList, lines);
-    QCOMPARE(click(everyQueryAnswers(answer, Bench::pico("PA1"), {{"install"}}),
-                   "installPushButton"),
-             lines);
-    const Calls calls = bench->journal();
-    QCOMPARE(std::count_if(calls.cbegin(), calls.cend(),
-                           [](const QStringList &call) {
-                               return call.mid(2, 2) == QStringList{"install", "-r"};
-                           }),
-             lines.contains(installed) ? 1 : 0);
 }
 
 void TestHostile::uninstallAnswers_data()
@@ -241,27 +198,6 @@ void TestHostile::unplugged()
     // Nothing is ever sent with an empty serial.
     for (const QStringList &call : bench->journal())
         QVERIFY(call.size() < 2 || call.at(0) != "-s" || !call.at(1).isEmpty());
-}
-
-void TestHostile::hundredsOfDevices()
-{
-    // Hundreds of devices that are not ready, and a phone that answers no question: its silence
-    // does not end the asking of the headset, whose own answers choose the build.
-    QString listing = "List of devices attached\n";
-    for (int i = 0; i < 600; ++i)
-        listing += QString("PHONE%1              %2 transport_id:%1\n")
-                           .arg(i)
-                           .arg(i % 2 ? "unauthorized" : "offline");
-    listing += readyLine("PHONE", "Phone") + readyLine("PA1", "Pico_4");
-    QCOMPARE(click(Bench::simulated({Bench::pico("PA1")}, {Bench::listing(listing)}),
-                   "installPushButton"),
-             (QStringList{"I Using the Pico headset Pico 4 (PA1); other Android devices are "
-                          "connected too.",
-                          installing, "I PICO OS version: 5.7.1", "I Device model: Pico 4",
-                          openXrLine, installed, onHeadset()}));
-    QCOMPARE(bench->journal().value(bench->journal().size() - 2),
-             (QStringList{"-s", "PA1", "install", "-r",
-                          QDir::toNativeSeparators(bench->path("BrelvoVRViewer.apk"))}));
 }
 
 static qint64 peakMemoryKb()

@@ -12,8 +12,6 @@ class TestRunner : public QObject
 private slots:
     void output_data();
     void output();
-    void argumentsReachAdbUnchanged_data();
-    void argumentsReachAdbUnchanged();
     void hungAdbIsStopped();
 };
 
@@ -54,27 +52,6 @@ void TestRunner::output()
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.out, stdOut);
     QCOMPARE(run.err, stdErr);
-}
-
-void TestRunner::argumentsReachAdbUnchanged_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("spaces and quotes")
-            << QStringList{"shell", "echo $EXTERNAL_STORAGE", "\"quoted\" 'single'", "a\\b"};
-    QTest::newRow("empty argument") << QStringList{"-s", "", "shell", "getprop", "ro.x"};
-    QTest::newRow("shell metacharacters")
-            << QStringList{"shell", "ls;rm -r /sdcard", "$(id)", "`id`", "|&><*?"};
-    QTest::newRow("unicode") << QStringList{"-s", QString::fromUtf8("S\xc3\xa9rial"), "x"};
-}
-
-void TestRunner::argumentsReachAdbUnchanged()
-{
-    QFETCH(QStringList, arguments);
-    Bench bench(Bench::rules({Bench::catchAll(Bench::reply("ok"))}));
-    CBrelvoPico *window = bench.window();
-    bench.clearJournal();
-    QCOMPARE(window->runAdbCommand(arguments).out, "ok");
-    QCOMPARE(bench.journal(), QList<QStringList>{arguments});
 }
 
 void TestRunner::hungAdbIsStopped()

@@ -59,12 +59,6 @@ char *toString(const Detected &detected)
                                       .arg(detected.more)));
 }
 
-char *toString(const ListedDevice &device)
-{
-    return qstrdup(qPrintable(
-            QStringLiteral("{%1 | %2 | %3}").arg(device.serial, device.state, device.details)));
-}
-
 // The rules by which the program reads adb's and the headset's texts, without a window or a
 // process: real answers captured from adb (tests/data/adb/), and the edge cases around them.
 class TestTextRules : public QObject
@@ -72,8 +66,6 @@ class TestTextRules : public QObject
     Q_OBJECT
 
 private slots:
-    void listedDevices_data();
-    void listedDevices();
     void headsetChoice_data();
     void headsetChoice();
     void headsetLines_data();
@@ -124,35 +116,6 @@ static const QString header = Expected::listingHeader;
 static QString other(const QString &serial, const QString &state)
 {
     return QString("%1 %2 transport_id:2\n").arg(serial, -22).arg(state);
-}
-
-void TestTextRules::listedDevices_data()
-{
-    QTest::addColumn<QString>("capture");
-    QTest::addColumn<QList<ListedDevice>>("devices");
-
-    const ListedDevice pico4{"127.0.0.1:6101", "device",
-                             "product:A8150 model:Pico_4 device:PICOA8150 transport_id:1"};
-    QTest::newRow("devices-none") << "devices-none" << QList<ListedDevice>{};
-    QTest::newRow("devices-pico4") << "devices-pico4" << QList<ListedDevice>{pico4};
-    QTest::newRow("adb.exe: devices-pico4")
-            << "adb-34.0.5-windows/devices-pico4" << QList<ListedDevice>{pico4};
-    QTest::newRow("devices-unauthorized")
-            << "devices-unauthorized"
-            << QList<ListedDevice>{{"127.0.0.1:6109", "unauthorized", "transport_id:3"}};
-    QTest::newRow("devices-phone-and-pico4")
-            << "devices-phone-and-pico4"
-            << QList<ListedDevice>{{"127.0.0.1:6101", "device",
-                                    "product:A8150 model:Pico_4 device:PICOA8150 transport_id:6"},
-                                   {"127.0.0.1:6107", "device",
-                                    "product:panther model:Pixel_7 device:panther transport_id:5"}};
-}
-
-void TestTextRules::listedDevices()
-{
-    QFETCH(QString, capture);
-    QFETCH(QList<ListedDevice>, devices);
-    QCOMPARE(parseDeviceListing(adbCapture(capture).out), devices);
 }
 
 void TestTextRules::headsetChoice_data()

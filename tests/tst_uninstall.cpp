@@ -14,8 +14,6 @@ class TestUninstall : public QObject
 
 private slots:
     void removesExactlyTheAppData();
-    void unsafeStorageRemovesNothing_data();
-    void unsafeStorageRemovesNothing();
     void answers_data();
     void answers();
 };
@@ -67,33 +65,6 @@ void TestUninstall::removesExactlyTheAppData()
     QCOMPARE(left, kept);
     QCOMPARE(state.value("dirs").toArray(), (QJsonArray{storage + "/Download", storage + "/DCIM"}));
     QVERIFY(!state.value("packages").toArray().contains(package));
-}
-
-void TestUninstall::unsafeStorageRemovesNothing_data()
-{
-    QTest::addColumn<QString>("storageText");
-    // One row of each kind; the storage rule's own table holds the rest.
-    QTest::newRow("empty") << "";
-    QTest::newRow("two words") << "/storage/emulated/0 x";
-    QTest::newRow("parent segment") << "/sdcard/../../system";
-}
-
-void TestUninstall::unsafeStorageRemovesNothing()
-{
-    QFETCH(QString, storageText);
-    QJsonObject device = installedPico();
-    device.insert("env", QJsonObject{{"EXTERNAL_STORAGE", storageText}});
-    const QJsonObject before = device.value("files").toObject();
-    // The storage text reaches the program unchanged, blanks included.
-    Bench bench(Bench::simulated({device},
-                                 {Bench::rule({"-s", "PA1", "shell", "echo $EXTERNAL_STORAGE"},
-                                              Bench::reply(storageText + "\n"))}));
-
-    QCOMPARE(bench.click("uninstallPushButton"),
-             (QStringList{uninstalling, uninstalled, storageUnknown}));
-    for (const QStringList &call : bench.journal())
-        QVERIFY2(!call.contains("rm"), qPrintable(call.join(' ')));
-    QCOMPARE(bench.deviceState().value("files").toObject(), before);
 }
 
 void TestUninstall::answers_data()

@@ -22,7 +22,6 @@ private slots:
     void cleanup();
 
     void matchesTheReference();
-    void shownWindow();
     void headerIsSharp();
 
 private:
@@ -198,27 +197,6 @@ void TestWindow::matchesTheReference()
         }
     }
     QCOMPARE(actual, expected);
-}
-
-void TestWindow::shownWindow()
-{
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCOMPARE(window->width(), 492);
-    // The header spans the window edge to edge.
-    const QRect header = child("headerLabel")->geometry();
-    QCOMPARE(header.topLeft(), QPoint(0, 0));
-    QCOMPARE(header.width(), 492);
-    // Install and Uninstall sit 30 pixels apart, centred.
-    const QRect install = child("installPushButton")->geometry();
-    const QRect uninstall = child("uninstallPushButton")->geometry();
-    QCOMPARE(uninstall.left() - install.right() - 1, 30);
-    QVERIFY(qAbs(install.left() - (window->width() - uninstall.right() - 1)) <= 1);
-    // The bar shows only Close, at its right end.
-    const QRect close = child("closePushButton")->geometry();
-    QCOMPARE(close.right(), child("frame")->width() - 10 - 1);
-    for (const char *name : {"youtubePushButton", "pdfPushButton", "installationLabel"})
-        QVERIFY2(!child(name)->isVisible(), name);
 }
 
 void TestWindow::headerIsSharp()

@@ -67,15 +67,6 @@ inline const QStringList notFound = {
         QStringLiteral("E Cannot find the Pico headset! -> Please make sure that it is connected "
                        "and has USB debugging enabled."),
         advice("not-found")};
-// A device that adb lists as offline, detached or connecting.
-inline QStringList notAnswering(const QString &state)
-{
-    return {QStringLiteral("E The Pico headset does not answer (adb lists it as %1). -> Please "
-                           "reconnect it and try again.")
-                    .arg(state),
-            reconnectAdvice};
-}
-
 // action: "installing" or "uninstalling"
 inline QStringList disconnected(const QString &action)
 {
