@@ -309,6 +309,9 @@ void TestInstall::unansweredQuestions_data()
     QTest::newRow("version, link dropped, no byte") << version << dropped;
     QTest::newRow("OpenXR library, link dropped, no byte") << library << dropped;
     QTest::newRow("maker, link dropped, no byte") << maker << silent;
+    // What adb wrote before it crashed is no answer, though it names the library.
+    QTest::newRow("OpenXR library, adb crashes")
+            << library << QStringList{installing, firmwareUnread};
 }
 
 void TestInstall::unansweredQuestions()
@@ -322,13 +325,13 @@ void TestInstall::unansweredQuestions()
     a8110.insert("device", "A8110");
     QJsonObject device = question.value(1) == "P4" ? Bench::pico("P4") : a8110;
     device.insert("oldShell", tag.contains("no byte"));
-    Bench bench(Bench::simulated(
-            {device},
-            {QJsonObject{{"prefix", QJsonArray::fromStringList(question)},
-                         {"responses",
-                          QJsonArray{hangs ? QJsonObject{{"hang", true}}
-                                           : Bench::reply("", "",
-                                                          tag.contains("no byte") ? 0 : 255)}}}}));
+    const QJsonObject answer = hangs ? QJsonObject{{"hang", true}}
+            : tag.contains("crashes")
+            ? QJsonObject{{"stdout", "/system/lib64/libopenxr_forwardloader.so\n"}, {"crash", true}}
+            : Bench::reply("", "", tag.contains("no byte") ? 0 : 255);
+    Bench bench(Bench::simulated({device},
+                                 {QJsonObject{{"prefix", QJsonArray::fromStringList(question)},
+                                              {"responses", QJsonArray{answer}}}}));
     bench.window()->setAdbTimeout(1500);
     QCOMPARE(bench.click("installPushButton"), lines);
     // Nothing is installed, nothing more is asked, and the wait counted while adb did not answer.
