@@ -169,7 +169,8 @@ FAULTS = [
      "adb/headsetqueries.cpp", "if (known.unanswered.contains(serial))\n        return {",
      "if (!known.unanswered.isEmpty())\n        return {"),
     ("asked-again", "each device is asked again at each listing, slowing every step",
-     "adb/headsetdetection.cpp", "if (known.answers.makers.contains(serial))\n            continue;",
+     "adb/headsetdetection.cpp",
+     "if (known.answers.makers.contains(serial))\n            continue;",
      "if (false)\n            continue;"),
     ("status-repeated", "the same status line is told again at each listing",
      "app/devicestatus.cpp", "if (line.state.isEmpty() || line.state == status.state)",
@@ -182,7 +183,8 @@ FAULTS = [
      "    ui.logTextEdit->moveCursor(QTextCursor::End);\n"
      "    QScrollBar *bar = ui.logTextEdit->verticalScrollBar();"),
     ("buttons-off-centre", "Install and Uninstall are no longer centred in the window",
-     "app/cbrelvopico.ui", '<spacer name="horizontalSpacer_2">\n       <property name="orientation">'
+     "app/cbrelvopico.ui",
+     '<spacer name="horizontalSpacer_2">\n       <property name="orientation">'
      '\n        <enum>Qt::Horizontal</enum>\n       </property>\n       <property name="sizeType">'
      '\n        <enum>QSizePolicy::Expanding</enum>',
      '<spacer name="horizontalSpacer_2">\n       <property name="orientation">'
@@ -201,7 +203,8 @@ FAULTS = [
      "    stopAdbCommand();\n    command.out.clear();\n    command.err.clear();\n"
      "    return adbRunResult(AdbRun::Stopped);"),
     ("model-noise", "the device model line shows what adb wrote on its error stream",
-     "adb/headsetqueries.cpp", "return oneLine(queryHeadset(Adb::getprop(serial, Adb::ModelProperty)).text);",
+     "adb/headsetqueries.cpp",
+     "return oneLine(queryHeadset(Adb::getprop(serial, Adb::ModelProperty)).text);",
      "const HeadsetAnswer a = queryHeadset(Adb::getprop(serial, Adb::ModelProperty));\n"
      "    return oneLine(a.text + a.instead);"),
     ("listing-asks-again", "the devices are asked again at each listing though none changed",
@@ -210,6 +213,16 @@ FAULTS = [
     ("crash-is-answer", "a question that adb crashed on reads as answered",
      "adb/headsetqueries.cpp", "if (run.outcome == AdbRun::Ended && !dropped",
      "if (run.outcome != AdbRun::Stopped && !dropped"),
+    ("started-elsewhere-lost",
+     "started from another folder, the program finds neither adb nor its APKs",
+     "app/main.cpp", "    QDir::setCurrent(QCoreApplication::applicationDirPath());\n", ""),
+    ("blank-until-adb-answers", "the window stays blank until adb has answered",
+     "app/cbrelvopico.cpp",
+     "QMetaObject::invokeMethod(this, &CBrelvoPico::detectAtStartup, Qt::QueuedConnection);",
+     "detectAtStartup();"),
+    ("other-apps-obb-removed", "Uninstall deletes the downloaded data of every other app too",
+     "ops/uninstall.cpp", 'storage + QLatin1String("/Android/obb/") + package,',
+     'storage + QLatin1String("/Android/obb"),'),
     ("storage-untrimmed", "a storage path with a blank after it counts as unsafe, so data stays",
      "adb/headsetqueries.cpp",
      "return oneLine(queryHeadset(Adb::echoExternalStorage(serial)).text);",
