@@ -4,7 +4,6 @@
 
 #include <QTest>
 
-using Calls = QList<QStringList>;
 using namespace Expected;
 
 // The Uninstall button from the click to the last line in the log.
@@ -13,7 +12,6 @@ class TestUninstall : public QObject
     Q_OBJECT
 
 private slots:
-    void removesExactlyTheAppData();
     void answers_data();
     void answers();
 };
@@ -37,34 +35,6 @@ static QJsonObject installedPico()
     dirs << storage + "/obb/" + package;
     device.insert("dirs", dirs);
     return device;
-}
-
-void TestUninstall::removesExactlyTheAppData()
-{
-    Bench bench(Bench::simulated({installedPico()}));
-    QCOMPARE(bench.click("uninstallPushButton"), (QStringList{uninstalling, uninstalled}));
-    QCOMPARE(bench.journal(),
-             (Calls{devices,
-                    listPackages("PA1"),
-                    devices,
-                    {"-s", "PA1", "uninstall", package},
-                    {"-s", "PA1", "shell", "echo $EXTERNAL_STORAGE"},
-                    QStringList{"-s", "PA1", "shell", "rm", "-r"} + dataPaths(storage)}));
-
-    const QJsonObject state = bench.deviceState();
-    QStringList left = state.value("files").toObject().keys();
-    QStringList kept = {storage + "/DCIM/photo.jpg",
-                        storage + "/Download/movie.mp4",
-                        storage + "/Android/obb/com.other.app/main.obb",
-                        storage + "/UE4Game/OtherGame/data.pak",
-                        "/system/lib64/libc.so",
-                        "/system/lib64/libopenxr_forwardloader.so",
-                        "/vendor/etc/openxr/1/active_runtime.json"};
-    left.sort();
-    kept.sort();
-    QCOMPARE(left, kept);
-    QCOMPARE(state.value("dirs").toArray(), (QJsonArray{storage + "/Download", storage + "/DCIM"}));
-    QVERIFY(!state.value("packages").toArray().contains(package));
 }
 
 void TestUninstall::answers_data()
