@@ -429,7 +429,6 @@ QByteArray deviceLines(const QJsonArray &devices)
     const int serverLastsMs = scenario.value("otherAdbPollsMs").toInt();
     QElapsedTimer running;
     running.start();
-    QThread::msleep(ulong(scenario.value("firstListingMs").toInt()));
     QByteArray last = "none yet";
     QHash<QString, QJsonObject> listed; // as last written, by serial
     bool first = true;

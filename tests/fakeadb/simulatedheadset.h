@@ -29,7 +29,6 @@
 //   "otherAdbPollsMs": n    another program's adb replaces the server every n ms: every call
 //                           but the first replaces it back, track-devices ends after n ms, and a
 //                           longer install lands but adb's sentence ends at its colon
-//   "firstListingMs": n     track-devices writes its first listing after n ms
 //   "serverStartMs": n      adb's server runs only once a command started it (taking n ms),
 //                           until kill-server
 //
