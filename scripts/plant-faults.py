@@ -208,7 +208,8 @@ FAULTS = [
      "const HeadsetAnswer a = queryHeadset(Adb::getprop(serial, Adb::ModelProperty));\n"
      "    return oneLine(a.text + a.instead);"),
     ("listing-asks-again", "the devices are asked again at each listing though none changed",
-     "app/devicestatus.cpp", "        if (devices != known.devices)\n            known.answers = {};",
+     "app/devicestatus.cpp",
+     "        if (devices != known.devices)\n            known.answers = {};",
      "        known.answers = {};"),
     ("crash-is-answer", "a question that adb crashed on reads as answered",
      "adb/headsetqueries.cpp", "if (run.outcome == AdbRun::Ended && !dropped",
