@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 
 // What the program says when it starts, where it looks for its files, and how it follows the
 // headset being plugged in, allowed and unplugged.
@@ -100,12 +100,13 @@ void TestStartup::shownBeforeAdbAnswers()
     CBrelvoPico *window = bench.window();
     auto *install = window->findChild<QWidget *>("installPushButton");
 
-    // Looks, while the program waits for adb, at whether the window is on the screen.
+    // Looks, while the program waits for adb, at whether the screen shows the whole window: one
+    // that waits inside its first paint is on the screen, but partly blank.
     bool shownDuringListing = false;
     QTimer look;
     connect(&look, &QTimer::timeout, [&] {
-        if (window->windowHandle() && window->windowHandle()->isExposed()
-            && bench.runningAdb() == QList<QStringList>{devices} && !install->isEnabled())
+        if (bench.runningAdb() == QList<QStringList>{devices} && !install->isEnabled()
+            && window->screen()->grabWindow(window->winId()).toImage() == window->grab().toImage())
             shownDuringListing = true;
     });
     look.start(100);
