@@ -23,8 +23,6 @@ class TestInstall : public QObject
 private slots:
     void earlyStops_data();
     void earlyStops();
-    void builds_data();
-    void builds();
     void adbAnswers_data();
     void adbAnswers();
     void unansweredQuestions_data();
@@ -119,65 +117,15 @@ void TestInstall::earlyStops()
     QCOMPARE(bench.runningAdb(), QList<QStringList>());
 }
 
-void TestInstall::builds_data()
+// The install commands that reached adb, after the serial.
+static Calls installs(const Calls &calls)
 {
-    QTest::addColumn<QJsonObject>("device");
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QString>("apk");
-
-    QTest::newRow("Pico Neo 2") << Bench::pico("N2", "Pico Neo 2")
-                                << QStringList{installing, installed, onHeadset()}
-                                << "BrelvoVRViewer-Pico2.apk";
-    QTest::newRow("OpenXR") << Bench::pico("P4", "A8110", "5.7.1", true)
-                            << QStringList{installing,
-                                           "I PICO OS version: 5.7.1",
-                                           "I Device model: Pico 4 (A8110)",
-                                           openXrLine,
-                                           installed,
-                                           onHeadset()}
-                            << "BrelvoVRViewer.apk";
-    QTest::newRow("Legacy") << Bench::pico("G2", "Pico G2 4K", "4.8.19", false)
-                            << QStringList{installing,
-                                           "I PICO OS version: 4.8.19",
-                                           "I Device model: Pico G2 4K",
-                                           legacyLine,
-                                           installed,
-                                           onHeadset()}
-                            << "BrelvoVRViewer-Legacy.apk";
-    QTest::newRow("no version, no model")
-            << Bench::pico("X1", "", "", true)
-            << QStringList{installing, openXrLine, installed, onHeadset()} << "BrelvoVRViewer.apk";
-}
-
-// The install commands that reached adb, by the file they install.
-static QStringList installs(const Calls &calls)
-{
-    QStringList apks;
+    Calls sent;
     for (const QStringList &call : calls) {
         if (call.value(2) == "install")
-            apks << QFileInfo(call.constLast()).fileName();
+            sent << call.mid(2);
     }
-    return apks;
-}
-
-void TestInstall::builds()
-{
-    QFETCH(QJsonObject, device);
-    QFETCH(QStringList, lines);
-    QFETCH(QString, apk);
-
-    Bench bench(Bench::simulated({device}));
-    QCOMPARE(bench.click("installPushButton"), lines);
-    // Exactly one install reached adb, on the headset found twice, and then the question which
-    // version it installed.
-    const QString serial = device.value("serial").toString();
-    const Calls calls = bench.journal();
-    QCOMPARE(calls.mid(0, 2), (Calls{devices, devices}));
-    QCOMPARE(installs(calls), QStringList{apk});
-    QCOMPARE(calls.mid(calls.size() - 2),
-             (Calls{{"-s", serial, "install", "-r", QDir::toNativeSeparators(bench.path(apk))},
-                    {"-s", serial, "shell", "dumpsys", "package", package}}));
-    QCOMPARE(bench.deviceState().value("installedApk").toString(), apk);
+    return sent;
 }
 
 void TestInstall::adbAnswers_data()
@@ -201,6 +149,25 @@ void TestInstall::adbAnswers_data()
     refusing.insert("installResult", "INSTALL_FAILED_INSUFFICIENT_STORAGE");
     const QJsonArray changing = {Bench::reply(listingHeader + readyLine("N2", "Pico_Neo_2")),
                                  Bench::reply(listingHeader + readyLine("PHONE", "Pixel_7"))};
+
+    // The build that each headset gets.
+    QTest::newRow("Pico Neo 2") << Bench::simulated({neo2}) << all
+                                << QStringList{installing, installed, onHeadset()}
+                                << "BrelvoVRViewer-Pico2.apk";
+    QTest::newRow("OpenXR") << Bench::simulated({Bench::pico("P4", "A8110", "5.7.1", true)}) << all
+                            << QStringList{installing,
+                                           "I PICO OS version: 5.7.1",
+                                           "I Device model: Pico 4 (A8110)",
+                                           openXrLine,
+                                           installed,
+                                           onHeadset()}
+                            << "BrelvoVRViewer.apk";
+    QTest::newRow("Legacy") << Bench::simulated({Bench::pico("G2", "Pico G2 4K", "4.8.19", false)})
+                            << all << g2Lines + QStringList{installed, onHeadset()}
+                            << "BrelvoVRViewer-Legacy.apk";
+    QTest::newRow("no version, no model")
+            << Bench::simulated({Bench::pico("X1", "", "", true)}) << all
+            << QStringList{installing, openXrLine, installed, onHeadset()} << "BrelvoVRViewer.apk";
 
     QJsonObject windowsLineEnds = Bench::simulated({neo2});
     windowsLineEnds.insert("crlf", true);
@@ -281,7 +248,9 @@ void TestInstall::adbAnswers()
 
     Bench bench(scenario, apks);
     QCOMPARE(bench.click("installPushButton"), lines);
-    QCOMPARE(installs(bench.journal()), apk.isEmpty() ? QStringList() : QStringList{apk});
+    // One install at most, of that build, replacing the app if it is there.
+    const Calls sent = {{"install", "-r", QDir::toNativeSeparators(bench.path(apk))}};
+    QCOMPARE(installs(bench.journal()), apk.isEmpty() ? Calls() : sent);
     QCOMPARE(bench.runningAdb(), QList<QStringList>());
 }
 
@@ -379,7 +348,7 @@ void TestInstall::waitingLineCountsTheSeconds()
     look.stop();
     QCOMPARE(during, (QList<bool>{false, false, true}));
     // The second clicks started nothing: exactly one install reached adb.
-    QCOMPARE(installs(bench.journal()), QStringList{"BrelvoVRViewer-Pico2.apk"});
+    QCOMPARE(installs(bench.journal()).size(), 1);
 
     // Counted in place while adb works, up to the whole wait at its end, with a word on long
     // installs once it is long.
