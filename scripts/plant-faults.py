@@ -228,6 +228,25 @@ FAULTS = [
      "adb/headsetqueries.cpp",
      "return oneLine(queryHeadset(Adb::echoExternalStorage(serial)).text);",
      "return queryHeadset(Adb::echoExternalStorage(serial)).text.remove(QLatin1Char('\\n'));"),
+    # One for each test function that no fault above failed alone, for what it is there for.
+    ("legacy-missing-untold", "a missing Legacy build is not told at start-up, only at Install",
+     "app/cbrelvopico.cpp", "missingFileErrors({adbPath, apkPath, apkLegacyPath})",
+     "missingFileErrors({adbPath, apkPath})"),
+    ("pro-named-plain", "a Pico 4 Pro is named a Pico 4",
+     "adb/devicelisting.cpp", '{"A8A10", "Pico 4 Pro"},', '{"A8A10", "Pico 4"},'),
+    ("storage-parent-allowed", "a storage path with '..' in it prefixes the folders rm deletes",
+     "ops/uninstall.cpp", "if (segments.contains(QLatin1String(\"..\")))", "if (false)"),
+    ("older-notice-is-error", "an older adb's notice that it replaces its server reads as an error",
+     "adb/adbanswers.cpp", '"|adb server is out of date\\\\.\\\\s+killing\\\\.\\\\.\\\\.")));',
+     '"")));'),
+    ("passing-offline-told", "a headset plugged in is first told as not answering (offline)",
+     "app/headsetmessages.cpp", "if (choice.kind == HeadsetChoice::NotReady && choice.settling)",
+     "if (false)"),
+    ("cut-sentence-not-lost", "a headset lost mid-install is told as a failed install, not lost",
+     "adb/adbanswers.cpp",
+     "return lost.match(failure).hasMatch()\n            || (!lines.isEmpty() && "
+     "lines.last().trimmed().endsWith(QLatin1Char(':')));",
+     "return lost.match(failure).hasMatch();"),
 ]
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
