@@ -151,13 +151,14 @@ void TestDevices::newerClients_data()
 
     QJsonObject installed = Bench::pico("PA1");
     installed.insert("packages", QJsonArray{package});
-    // The headset goes right before the command: the devices, pm, the devices once more.
+    // The headset goes right after the action's listings: adb 33 and later begin their own
+    // words with "adb: ", which are no answer of the headset's to the questions.
     QJsonObject gone = Bench::simulated({installed});
     gone.insert("client", 34);
-    gone.insert("vanishAfter", 3);
-    QTest::newRow("uninstall, headset gone, adb 34")
-            << "uninstallPushButton" << gone
-            << QStringList{uninstalling} + disconnected("uninstalling");
+    gone.insert("vanishAfter", 2);
+    QTest::newRow("install, headset gone before the questions, adb 34")
+            << "installPushButton" << gone
+            << QStringList{installing, firmwareUnread, reconnectAdvice};
 
     QJsonObject full = Bench::pico("PA1");
     full.insert("installResult", "INSTALL_FAILED_INSUFFICIENT_STORAGE");
