@@ -247,7 +247,8 @@ FAULTS = [
      "return lost.match(failure).hasMatch()\n            || (!lines.isEmpty() && "
      "lines.last().trimmed().endsWith(QLatin1Char(':')));",
      "return lost.match(failure).hasMatch();"),
-    ("newer-adb-words-answer", "what adb 33 and later say of themselves reads as the headset's answer",
+    ("newer-adb-words-answer",
+     "what adb 33 and later say of themselves reads as the headset's answer",
      "adb/adbanswers.cpp", 'QStringLiteral("^(error: |adb(\\\\.exe)?: |- waiting for )")',
      'QStringLiteral("^(error: |- waiting for )")'),
 ]

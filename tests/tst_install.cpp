@@ -3,7 +3,6 @@
 #include "tests/support/expected.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
