@@ -20,43 +20,29 @@
 
 #include <array>
 #include <functional>
+#include <tuple>
 
-// What the program makes of a device listing: which device it works on, whether that is a
-// Pico Neo 2, and what more it knows: whether a Pico (and under which other entries it is
-// listed), or the state it tells of a device that is not ready.
-struct Detected
-{
-    HeadsetChoice::Kind kind = HeadsetChoice::NoDevice;
-    QString serial;
-    bool isNeo2 = false;
-    QString more;
-
-    friend bool operator==(const Detected &a, const Detected &b)
-    {
-        return a.kind == b.kind && a.serial == b.serial && a.isNeo2 == b.isNeo2 && a.more == b.more;
-    }
-};
-Q_DECLARE_METATYPE(Detected)
 Q_DECLARE_METATYPE(DeviceAnswers)
 
-static Detected detected(const HeadsetChoice &choice)
+// What the program makes of a device listing, in words: which device it works on, whether that is
+// a Pico Neo 2, and what more it knows: whether a Pico (and under which other entries it is
+// listed), or the state it tells of a device that is not ready.
+static QString detected(const HeadsetChoice &choice)
 {
-    QString more = choice.notReady.state;
-    if (choice.kind == HeadsetChoice::Ready) {
-        more = choice.knownPico ? "Pico" : "maker unknown";
-        for (const ListedDevice &entry : choice.alsoListedAs)
-            more += ", also " + entry.serial;
-    }
-    return {choice.kind, choice.headset.serial, choice.headset.isNeo2(), more};
-}
-
-char *toString(const Detected &detected)
-{
-    return qstrdup(qPrintable(QStringLiteral("{kind %1, serial \"%2\", isNeo2 %3, %4}")
-                                      .arg(detected.kind)
-                                      .arg(detected.serial)
-                                      .arg(detected.isNeo2)
-                                      .arg(detected.more)));
+    static const char *const kinds[] = {"adb failed", "none",       "not ready", "ready",
+                                        "several",    "not a Pico", "no answer"};
+    QString words = QString::fromLatin1(kinds[choice.kind]);
+    if (!choice.headset.serial.isEmpty())
+        words += ' ' + choice.headset.serial;
+    if (choice.headset.isNeo2())
+        words += ", Neo 2";
+    if (choice.kind == HeadsetChoice::Ready)
+        words += choice.knownPico ? ", Pico" : ", maker unknown";
+    for (const ListedDevice &entry : choice.alsoListedAs)
+        words += ", also " + entry.serial;
+    if (!choice.notReady.state.isEmpty())
+        words += ": " + choice.notReady.state;
+    return words;
 }
 
 // The rules by which the program reads adb's and the headset's texts, without a window or a
@@ -111,6 +97,19 @@ static bool captured(const QString &client, const char *name)
     return !client.endsWith("windows/") || ofAdbExe.contains(QLatin1String(name));
 }
 
+// What the devices answered of their maker: "serial=maker ...", "serial=?" for no answer.
+static DeviceAnswers answersOf(const QString &makers)
+{
+    DeviceAnswers answers;
+    for (const QString &pair : makers.split(' ', Qt::SkipEmptyParts)) {
+        const QString serial = pair.section('=', 0, 0), maker = pair.section('=', 1);
+        if (maker == "?")
+            answers.unanswered.insert(serial);
+        answers.makers.insert(serial, maker == "?" ? "" : maker);
+    }
+    return answers;
+}
+
 using Expected::readyLine;
 static const QString header = Expected::listingHeader;
 static QString other(const QString &serial, const QString &state)
@@ -122,149 +121,122 @@ void TestTextRules::headsetChoice_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<DeviceAnswers>("answers");
-    QTest::addColumn<Detected>("expected");
+    QTest::addColumn<QString>("expected"); // as detected() words it
 
-    const Detected none{HeadsetChoice::NoDevice, "", false, ""};
-    const Detected several{HeadsetChoice::SeveralReady, "", false, ""};
-    const auto notReady = [](const QString &state) {
-        return Detected{HeadsetChoice::NotReady, "", false, state};
-    };
-    const auto ready = [](const QString &serial, bool neo2 = false, const QString &more = "Pico") {
-        return Detected{HeadsetChoice::Ready, serial, neo2, more};
-    };
-    const auto unknown = [&ready](const QString &serial) {
-        return ready(serial, false, "maker unknown");
-    };
     const DeviceAnswers noAnswers;
-    const QList<std::pair<const char *, Detected>> captured = {
-            {"devices-none", none},
-            {"devices-pico4", ready("127.0.0.1:6101")},
-            {"devices-neo2", ready("127.0.0.1:6103", true)},
-            {"devices-unauthorized", notReady("unauthorized")},
-            {"devices-offline", notReady("offline")},
+    const QList<std::pair<const char *, const char *>> captured = {
+            {"devices-none", "none"},
+            {"devices-pico4", "ready 127.0.0.1:6101, Pico"},
+            {"devices-neo2", "ready 127.0.0.1:6103, Neo 2, Pico"},
+            {"devices-unauthorized", "not ready: unauthorized"},
+            {"devices-offline", "not ready: offline"},
             // Beside a phone, the Pico; never one of two Picos.
-            {"devices-phone-and-pico4", ready("127.0.0.1:6101")},
-            {"devices-pico4-and-neo2", several}};
+            {"devices-phone-and-pico4", "ready 127.0.0.1:6101, Pico"},
+            {"devices-pico4-and-neo2", "several"}};
     // The same devices, as adb 1.0.41 (29.0.6), 34.0.5 and 34.0.5's adb.exe list them.
     for (const QString &client : clients) {
         for (const auto &[name, expected] : captured) {
             if (::captured(client, name))
                 QTest::newRow(qPrintable(client + name))
-                        << adbCapture(client + name).out << noAnswers << expected;
+                        << adbCapture(client + name).out << noAnswers << QString(expected);
         }
     }
 
-    QTest::newRow("empty output") << "" << noAnswers << none;
+    const auto row = [&](const char *name, const QString &text, const QString &expected,
+                         const DeviceAnswers &answers = {}) {
+        QTest::newRow(name) << text << answers << expected;
+    };
+    row("empty output", "", "none");
     // adb 36.0.0 (client/adb_client.cpp, transport.cpp: ConnectionState "detached").
-    QTest::newRow("detached, derived from adb 36's source")
-            << header + other("A1", "detached") << noAnswers << notReady("detached");
-    QTest::newRow("not ready Neo 2 stays no Neo 2")
-            << header + other("A1", "unauthorized model:Pico_Neo_2") << noAnswers
-            << notReady("unauthorized");
+    row("detached, derived from adb 36's source", header + other("A1", "detached"),
+        "not ready: detached");
+    row("not ready Neo 2 stays no Neo 2", header + other("A1", "unauthorized model:Pico_Neo_2"),
+        "not ready: unauthorized");
 
     // The states and devices alone that the status and action lines name are headsetLines' rows.
     // A phone is never taken for a headset that is not ready, nor used when it says who made it.
     const QString phone = readyLine("PHONE1", "Pixel_7");
-    DeviceAnswers google;
-    google.makers = {{"PHONE1", "Google"}};
-    QTest::newRow("ready phone beside an unauthorized headset")
-            << header + other("PICO1", "unauthorized") + phone << noAnswers
-            << notReady("unauthorized");
-    QTest::newRow("ready phone beside an offline headset")
-            << header + other("PICO1", "offline") + phone << google << notReady("offline");
-    QTest::newRow("ready first, unready Neo 2 second")
-            << header + readyLine("PICO1", "Pico_4") + other("NEO", "offline model:Pico_Neo_2")
-            << noAnswers << ready("PICO1");
-    QTest::newRow("Pico named by its product field only")
-            << header + "PA1 device product:PicoA8150 model:A8150 device:x\n"
-                    + readyLine("P1", "Pixel_7")
-            << noAnswers << ready("PA1");
+    row("ready phone beside an unauthorized headset",
+        header + other("PICO1", "unauthorized") + phone, "not ready: unauthorized");
+    row("ready phone beside an offline headset", header + other("PICO1", "offline") + phone,
+        "not ready: offline", answersOf("PHONE1=Google"));
+    row("ready first, unready Neo 2 second",
+        header + readyLine("PICO1", "Pico_4") + other("NEO", "offline model:Pico_Neo_2"),
+        "ready PICO1, Pico");
+    row("Pico named by its product field only",
+        header + "PA1 device product:PicoA8150 model:A8150 device:x\n" + readyLine("P1", "Pixel_7"),
+        "ready PA1, Pico");
     // A Pico whose listing names only its model number says it is one when asked.
-    DeviceAnswers picoSays;
-    picoSays.makers = {{"PA8110", "Pico"}, {"PHONE1", "Google"}};
-    QTest::newRow("Pico named by its own answer, beside a phone")
-            << header + readyLine("PA8110", "A8110") + phone << picoSays << ready("PA8110");
-    DeviceAnswers brand;
-    brand.makers = {{"PA8110", "PICO"}};
-    QTest::newRow("Pico named by its answer alone")
-            << header + readyLine("PA8110", "A8110") << brand << ready("PA8110");
-    DeviceAnswers twoSay;
-    twoSay.makers = {{"PA8110", "Pico"}, {"PA9", "pico"}};
-    QTest::newRow("two Picos, one named by its answer")
-            << header + readyLine("PA8110", "A8110") + readyLine("PA9", "Pico_4") << twoSay
-            << several;
+    row("Pico named by its own answer, beside a phone",
+        header + readyLine("PA8110", "A8110") + phone, "ready PA8110, Pico",
+        answersOf("PA8110=Pico PHONE1=Google"));
+    row("Pico named by its answer alone", header + readyLine("PA8110", "A8110"),
+        "ready PA8110, Pico", answersOf("PA8110=PICO"));
+    row("two Picos, one named by its answer",
+        header + readyLine("PA8110", "A8110") + readyLine("PA9", "Pico_4"), "several",
+        answersOf("PA8110=Pico PA9=pico"));
 
     // One headset listed twice is one headset, used by its USB entry.
     const QString mdns = "adb-PA8110MGH7200123-kO2Rsd._adb-tls-connect._tcp";
     const QString usb = readyLine("PA8110MGH7200123", "A8110");
-    DeviceAnswers usbSays;
-    usbSays.makers = {{"PA8110MGH7200123", "Pico"}};
+    const DeviceAnswers usbSays = answersOf("PA8110MGH7200123=Pico");
     // adb 35.0.2 and later on Windows (client/transport_mdns.cpp: the service instance name).
-    QTest::newRow("USB and mDNS entries, derived from adb 35's source")
-            << header + usb + readyLine(mdns, "A8110") << usbSays
-            << ready("PA8110MGH7200123", false, "Pico, also " + mdns);
-    QTest::newRow("mDNS entry first") << header + readyLine(mdns, "A8110") + usb << usbSays
-                                      << ready("PA8110MGH7200123", false, "Pico, also " + mdns);
+    row("USB and mDNS entries, derived from adb 35's source",
+        header + usb + readyLine(mdns, "A8110"), "ready PA8110MGH7200123, Pico, also " + mdns,
+        usbSays);
+    row("mDNS entry first", header + readyLine(mdns, "A8110") + usb,
+        "ready PA8110MGH7200123, Pico, also " + mdns, usbSays);
     DeviceAnswers serialSays = usbSays;
     serialSays.serialNumbers = {{"192.168.1.20:5555", "PA8110MGH7200123"}};
-    QTest::newRow("USB and IP entries of one headset")
-            << header + readyLine("192.168.1.20:5555", "A8110") + usb << serialSays
-            << ready("PA8110MGH7200123", false, "Pico, also 192.168.1.20:5555");
-    QTest::newRow("an IP entry of another device")
-            << header + readyLine("192.168.1.20:5555", "A8110") + readyLine("PA1", "Pico_4")
-            << serialSays << ready("PA1");
-    QTest::newRow("emulator-5554 and 127.0.0.1:5555 are one daemon")
-            << header + readyLine("emulator-5554", "Pico_4") + readyLine("127.0.0.1:5555", "Pico_4")
-            << noAnswers << ready("emulator-5554", false, "Pico, also 127.0.0.1:5555");
+    row("USB and IP entries of one headset", header + readyLine("192.168.1.20:5555", "A8110") + usb,
+        "ready PA8110MGH7200123, Pico, also 192.168.1.20:5555", serialSays);
+    row("an IP entry of another device",
+        header + readyLine("192.168.1.20:5555", "A8110") + readyLine("PA1", "Pico_4"),
+        "ready PA1, Pico", serialSays);
+    row("emulator-5554 and 127.0.0.1:5555 are one daemon",
+        header + readyLine("emulator-5554", "Pico_4") + readyLine("127.0.0.1:5555", "Pico_4"),
+        "ready emulator-5554, Pico, also 127.0.0.1:5555");
     // Debian's adbd, connected: a daemon that names no model and answers no getprop.
-    DeviceAnswers adbdSays;
+    DeviceAnswers adbdSays = answersOf("emulator-5554=");
     adbdSays.serialNumbers = {{"127.0.0.1:5555", ""}};
-    adbdSays.makers = {{"emulator-5554", ""}};
-    QTest::newRow("adb-34.0.5/devices-adbd-connected")
-            << adbCapture("adb-34.0.5/devices-adbd-connected").out << adbdSays
-            << ready("emulator-5554", false, "maker unknown, also 127.0.0.1:5555");
-    QTest::newRow("emulator-5554 and 127.0.0.1:5557 are two")
-            << header + readyLine("emulator-5554", "Pico_4") + readyLine("127.0.0.1:5557", "Pico_4")
-            << noAnswers << several;
+    row("adb-34.0.5/devices-adbd-connected", adbCapture("adb-34.0.5/devices-adbd-connected").out,
+        "ready emulator-5554, maker unknown, also 127.0.0.1:5555", adbdSays);
+    row("emulator-5554 and 127.0.0.1:5557 are two",
+        header + readyLine("emulator-5554", "Pico_4") + readyLine("127.0.0.1:5557", "Pico_4"),
+        "several");
 
-    QTest::newRow("model in capitals")
-            << header + readyLine("N", "PICO_NEO_2") << noAnswers << ready("N", true);
-    QTest::newRow("model with suffix")
-            << header + readyLine("N", "pico_neo_2_eye") << noAnswers << ready("N", true);
-    QTest::newRow("only CR") << "List of devices attached\r"
-                    + readyLine("S1", "M").replace("\n", "\r")
-                             << noAnswers << unknown("S1");
-    QTest::newRow("server notice on standard output")
-            << "* daemon started successfully\n" + header + readyLine("S1", "M") << noAnswers
-            << unknown("S1");
-    QTest::newRow("version notice on standard output")
-            << "adb server version (40) doesn't match this client (41); killing...\n" + header
-            << noAnswers << none;
-    QTest::newRow("22-character serial") << header + readyLine("ABCDEFGHIJKLMNOPQRSTUV", "M")
-                                         << noAnswers << unknown("ABCDEFGHIJKLMNOPQRSTUV");
-    QTest::newRow("longer serial") << header + readyLine("192.168.1.20:5555-extra-long-serial", "M")
-                                   << noAnswers << unknown("192.168.1.20:5555-extra-long-serial");
-    QTest::newRow("tab separated") << header + "S1\tdevice\n" << noAnswers << unknown("S1");
-    QTest::newRow("indented notice") << header + " *  device\n" << noAnswers << none;
-    QTest::newRow("other white space")
-            << header + QString("S1\u00a0device\n") << noAnswers << unknown("S1");
-    QTest::newRow("device word only in fields")
-            << header + other("A1", "offline device:thing") << noAnswers << notReady("offline");
+    row("model in capitals", header + readyLine("N", "PICO_NEO_2"), "ready N, Neo 2, Pico");
+    row("model with suffix", header + readyLine("N", "pico_neo_2_eye"), "ready N, Neo 2, Pico");
+    row("only CR", "List of devices attached\r" + readyLine("S1", "M").replace("\n", "\r"),
+        "ready S1, maker unknown");
+    row("server notice on standard output",
+        "* daemon started successfully\n" + header + readyLine("S1", "M"),
+        "ready S1, maker unknown");
+    row("version notice on standard output",
+        "adb server version (40) doesn't match this client (41); killing...\n" + header, "none");
+    row("22-character serial", header + readyLine("ABCDEFGHIJKLMNOPQRSTUV", "M"),
+        "ready ABCDEFGHIJKLMNOPQRSTUV, maker unknown");
+    row("longer serial", header + readyLine("192.168.1.20:5555-extra-long-serial", "M"),
+        "ready 192.168.1.20:5555-extra-long-serial, maker unknown");
+    row("tab separated", header + "S1\tdevice\n", "ready S1, maker unknown");
+    row("indented notice", header + " *  device\n", "none");
+    row("other white space", header + QString("S1\u00a0device\n"), "ready S1, maker unknown");
+    row("device word only in fields", header + other("A1", "offline device:thing"),
+        "not ready: offline");
 }
 
 void TestTextRules::headsetChoice()
 {
     QFETCH(QString, text);
     QFETCH(DeviceAnswers, answers);
-    QFETCH(Detected, expected);
-    const QList<ListedDevice> devices = parseDeviceListing(text);
-    QCOMPARE(detected(chooseHeadset(devices, answers)), expected);
+    QFETCH(QString, expected);
+    QCOMPARE(detected(chooseHeadset(parseDeviceListing(text), answers)), expected);
 }
 
 void TestTextRules::headsetLines_data()
 {
     QTest::addColumn<QString>("listing"); // the device lines of `adb devices -l`
-    QTest::addColumn<QString>("makers"); // "serial=maker ...", "serial=?": did not answer
+    QTest::addColumn<QString>("makers"); // as answersOf() reads them
     QTest::addColumn<bool>("listedBefore");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("action");
@@ -361,13 +333,7 @@ void TestTextRules::headsetLines()
     QFETCH(QString, status);
     QFETCH(QString, action);
     QFETCH(QString, advice);
-    DeviceAnswers answers;
-    for (const QString &pair : makers.split(' ', Qt::SkipEmptyParts)) {
-        const QString serial = pair.section('=', 0, 0), maker = pair.section('=', 1);
-        if (maker == "?")
-            answers.unanswered.insert(serial);
-        answers.makers.insert(serial, maker == "?" ? "" : maker);
-    }
+    DeviceAnswers answers = answersOf(makers);
     // The network entry names the headset by its serial number.
     answers.serialNumbers.insert("192.168.1.20:5555", "PA1");
     const HeadsetChoice choice = chooseHeadset(parseDeviceListing(header + listing), answers);
@@ -649,30 +615,20 @@ void TestTextRules::packageVerdict_data()
         }
     }
     const QString notices = adbCapture("devices-server-version-mismatch").err;
-    QTest::newRow("notices, then success") << 0 << "Performing Streamed Install\nSuccess\n"
-                                           << notices << "";
-    QTest::newRow("notices, then a failure")
-            << 1 << "" << notices + "adb: failed to install x.apk: Failure [X]\n"
-            << "adb: failed to install x.apk: Failure [X]";
-    QTest::newRow("success and failure") << 0 << "Success\nFailure [X]\n"
-                                         << ""
-                                         << "Success\nFailure [X]";
-    QTest::newRow("success, exit code 1") << 1 << "Success\n"
-                                          << ""
-                                          << "Success";
-    QTest::newRow("success only within a line") << 0 << "No Success\n"
-                                                << ""
-                                                << "No Success";
-    QTest::newRow("nothing said, exit code 0") << 0 << ""
-                                               << ""
-                                               << "adb did not report success.";
-    QTest::newRow("nothing said, exit code 3") << 3 << "Performing Streamed Install\n"
-                                               << ""
-                                               << "adb ended with exit code 3.";
-    QTest::newRow("a warning beside success")
-            << 0 << "Success\n"
-            << "WARNING: linker: app_process has text relocations.\n"
-            << "";
+    const QString failed = "adb: failed to install x.apk: Failure [X]";
+    const std::tuple<const char *, int, QString, QString, QString> rows[] = {
+            {"notices, then success", 0, "Performing Streamed Install\nSuccess\n", notices, ""},
+            {"notices, then a failure", 1, "", notices + failed + '\n', failed},
+            {"success and failure", 0, "Success\nFailure [X]\n", "", "Success\nFailure [X]"},
+            {"success, exit code 1", 1, "Success\n", "", "Success"},
+            {"success only within a line", 0, "No Success\n", "", "No Success"},
+            {"nothing said, exit code 0", 0, "", "", "adb did not report success."},
+            {"nothing said, exit code 3", 3, "Performing Streamed Install\n", "",
+             "adb ended with exit code 3."},
+            {"a warning beside success", 0, "Success\n",
+             "WARNING: linker: app_process has text relocations.\n", ""}};
+    for (const auto &[name, exitCode, out, err, failure] : rows)
+        QTest::newRow(name) << exitCode << out << err << failure;
 }
 
 void TestTextRules::packageVerdict()
@@ -692,34 +648,33 @@ void TestTextRules::runtimeLibraryName_data()
     const QString def = "libopenxr_forwardloader.so";
     QTest::newRow("cat-manifest") << adbCapture("cat-manifest").out << def;
     QTest::newRow("cat-manifest-missing") << adbCapture("cat-manifest-missing").out << def;
-    QTest::newRow("bare name")
-            << R"({"file_format_version": "1.0.0", "runtime": {"library_path": "libxr_vendor_runtime.so"}})"
-            << "libxr_vendor_runtime.so";
-    QTest::newRow("first key counts")
-            << R"({"library_path": "first.so", "library_path": "second.so"})"
-            << "first.so";
-    QTest::newRow("other letter case") << R"({"Library_Path": "libx.so"})" << def;
-    QTest::newRow("blanks inside the quotes") << R"({"library_path": "  libx.so "})"
-                                              << "libx.so";
-    QTest::newRow("no colon") << R"({"library_path" "libx.so"})" << def;
-    QTest::newRow("no closing quote") << R"({"library_path": "libx.so)" << def;
-    QTest::newRow("no value quote") << R"({"library_path": 5})" << def;
-    QTest::newRow("key and value on two lines") << "{\"library_path\":\r\n  \"libx.so\"}"
-                                                << "libx.so";
-    // A path is looked for by its file name.
-    QTest::newRow("relative path") << R"({"library_path": "./lib/libruntime.so"})"
-                                   << "libruntime.so";
-    QTest::newRow("escaped slashes") << R"({"library_path": "\/vendor\/lib64\/libr.so"})"
-                                     << "libr.so";
-    // Nothing that names no file can be a library.
-    QTest::newRow("empty value") << R"({"library_path": ""})" << def;
-    QTest::newRow("blank value") << R"({"library_path": "   "})" << def;
-    QTest::newRow("dot") << R"({"library_path": "."})" << def;
-    QTest::newRow("dot dot") << R"({"library_path": "/vendor/lib64/.."})" << def;
-    QTest::newRow("path ending in a slash") << R"({"library_path": "/vendor/lib64/"})" << def;
-    // The name goes into a command line for the headset's shell.
-    QTest::newRow("shell command") << R"({"library_path": "x;rm -r $EXTERNAL_STORAGE"})" << def;
-    QTest::newRow("spaces inside") << R"({"library_path": "lib a.so"})" << def;
+    const std::array<QString, 3> rows[] = {
+            {"bare name",
+             R"({"file_format_version": "1.0.0", )"
+             R"("runtime": {"library_path": "libxr_vendor_runtime.so"}})",
+             "libxr_vendor_runtime.so"},
+            {"first key counts", R"({"library_path": "first.so", "library_path": "second.so"})",
+             "first.so"},
+            {"other letter case", R"({"Library_Path": "libx.so"})", def},
+            {"blanks inside the quotes", R"({"library_path": "  libx.so "})", "libx.so"},
+            {"no colon", R"({"library_path" "libx.so"})", def},
+            {"no closing quote", R"({"library_path": "libx.so)", def},
+            {"no value quote", R"({"library_path": 5})", def},
+            {"key and value on two lines", "{\"library_path\":\r\n  \"libx.so\"}", "libx.so"},
+            // A path is looked for by its file name.
+            {"relative path", R"({"library_path": "./lib/libruntime.so"})", "libruntime.so"},
+            {"escaped slashes", R"({"library_path": "\/vendor\/lib64\/libr.so"})", "libr.so"},
+            // Nothing that names no file can be a library.
+            {"empty value", R"({"library_path": ""})", def},
+            {"blank value", R"({"library_path": "   "})", def},
+            {"dot", R"({"library_path": "."})", def},
+            {"dot dot", R"({"library_path": "/vendor/lib64/.."})", def},
+            {"path ending in a slash", R"({"library_path": "/vendor/lib64/"})", def},
+            // The name goes into a command line for the headset's shell.
+            {"shell command", R"({"library_path": "x;rm -r $EXTERNAL_STORAGE"})", def},
+            {"spaces inside", R"({"library_path": "lib a.so"})", def}};
+    for (const auto &[name, manifest, library] : rows)
+        QTest::newRow(qPrintable(name)) << manifest << library;
 }
 
 void TestTextRules::runtimeLibraryName()
