@@ -56,15 +56,15 @@ static const Calls askPhone = {getprop("0A1B2C3D4E5F", "ro.product.manufacturer"
 // A Pico headset whose listing names only its model number, as some firmware has it.
 static QJsonObject a8110(const QString &state = "device")
 {
-    QJsonObject device = Bench::pico(usbSerial, "A8110");
-    device.insert("state", state);
-    device.insert("product", "A8110");
-    device.insert("device", "A8110");
-    QJsonObject properties = device.value("properties").toObject();
-    properties.insert("ro.product.manufacturer", "Pico");
-    properties.insert("ro.serialno", usbSerial);
-    device.insert("properties", properties);
-    return device;
+    const QJsonObject device = Bench::pico(usbSerial, "A8110");
+    const QJsonObject properties =
+            with(device.value("properties").toObject(),
+                 {{"ro.product.manufacturer", "Pico"}, {"ro.serialno", usbSerial}});
+    return with(device,
+                {{"state", state},
+                 {"product", "A8110"},
+                 {"device", "A8110"},
+                 {"properties", properties}});
 }
 
 static QStringList installOn(const Bench &bench, const QString &serial)
@@ -81,9 +81,7 @@ void TestDevices::headsetOnlyItsAnswerNames_data()
 
     const QString picoAsked = "-s " + usbSerial + " shell getprop ro.product.manufacturer";
     const auto a8110Also = [](const QString &alias) {
-        QJsonObject device = a8110();
-        device.insert("alsoListedAs", alias);
-        return device;
+        return with(a8110(), {{"alsoListedAs", alias}});
     };
     QTest::newRow("beside a phone")
             << QJsonArray{a8110(), phone()}
@@ -149,23 +147,18 @@ void TestDevices::newerClients_data()
     QTest::addColumn<QJsonObject>("scenario");
     QTest::addColumn<QStringList>("lines");
 
-    QJsonObject installed = Bench::pico("PA1");
-    installed.insert("packages", QJsonArray{package});
+    const QJsonObject installed = with(Bench::pico("PA1"), {{"packages", QJsonArray{package}}});
     // The headset goes right after the action's listings: adb 33 and later begin their own
     // words with "adb: ", which are no answer of the headset's to the questions.
-    QJsonObject gone = Bench::simulated({installed});
-    gone.insert("client", 34);
-    gone.insert("vanishAfter", 2);
     QTest::newRow("install, headset gone before the questions, adb 34")
-            << "installPushButton" << gone
+            << "installPushButton"
+            << with(Bench::simulated({installed}), {{"client", 34}, {"vanishAfter", 2}})
             << QStringList{installing, firmwareUnread, reconnectAdvice};
 
-    QJsonObject full = Bench::pico("PA1");
-    full.insert("installResult", "INSTALL_FAILED_INSUFFICIENT_STORAGE");
-    QJsonObject full36 = Bench::simulated({full});
-    full36.insert("client", 36);
+    const QJsonObject full =
+            with(Bench::pico("PA1"), {{"installResult", "INSTALL_FAILED_INSUFFICIENT_STORAGE"}});
     QTest::newRow("install refused, adb 36 as adb.exe")
-            << "installPushButton" << full36
+            << "installPushButton" << with(Bench::simulated({full}), {{"client", 36}})
             << QStringList{installing,
                            "I PICO OS version: 5.7.1",
                            "I Device model: Pico 4",
@@ -173,27 +166,27 @@ void TestDevices::newerClients_data()
                            "E Error installing Package: adb.exe: failed to install %APK%: "
                            "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]",
                            storageAdvice};
-    QJsonObject dropping = Bench::pico("PA1");
-    dropping.insert("dropDuringInstall", true);
     QTest::newRow("headset lost during the install, adb's sentence cut")
-            << "installPushButton" << Bench::simulated({dropping})
+            << "installPushButton"
+            << Bench::simulated({with(Bench::pico("PA1"), {{"dropDuringInstall", true}})})
             << QStringList{installing, "I PICO OS version: 5.7.1", "I Device model: Pico 4",
                            openXrLine}
                     + disconnected("installing");
     // adb 1.0.41 and 34.0.5 end a command whose link dropped with exit code 0 and no word.
-    QJsonObject dropsAtQuery = Bench::simulated(
-            {installed},
-            {Bench::rule(listPackages("PA1"), {Bench::replay("adb-34.0.5/shell-link-dropped")})});
-    dropsAtQuery.insert("vanishAfter", 2);
+    const QJsonObject dropsAtQuery =
+            with(Bench::simulated({installed},
+                                  {Bench::rule(listPackages("PA1"),
+                                               {Bench::replay("adb-34.0.5/shell-link-dropped")})}),
+                 {{"vanishAfter", 2}});
     QTest::newRow("link drops during the package query, adb 34")
             << "uninstallPushButton" << dropsAtQuery
             << QStringList{uninstalling, notAsked, reconnectAdvice};
-    QJsonObject dropsAtUninstall =
-            Bench::simulated({installed},
-                             {Bench::rule({"-s", "PA1", "uninstall", package},
-                                          {Bench::replay("uninstall-link-dropped")})});
     // The devices, pm, the devices once more, and the uninstall during which it goes.
-    dropsAtUninstall.insert("vanishAfter", 4);
+    const QJsonObject dropsAtUninstall =
+            with(Bench::simulated({installed},
+                                  {Bench::rule({"-s", "PA1", "uninstall", package},
+                                               {Bench::replay("uninstall-link-dropped")})}),
+                 {{"vanishAfter", 4}});
     QTest::newRow("link drops during the uninstall, adb 1.0.41")
             << "uninstallPushButton" << dropsAtUninstall
             << QStringList{uninstalling} + disconnected("uninstalling");
@@ -217,9 +210,7 @@ void TestDevices::newerClients()
 
 void TestDevices::clickBeforeTheFirstPaint()
 {
-    QJsonObject slow = Bench::pico("PA1");
-    slow.insert("installMs", 2000);
-    Bench bench(Bench::simulated({slow}));
+    Bench bench(Bench::simulated({with(Bench::pico("PA1"), {{"installMs", 2000}})}));
     CBrelvoPico *window = bench.window();
     QList<bool> enabledDuring;
     probeButtonsDuringAction(bench, enabledDuring);
@@ -240,11 +231,8 @@ void TestDevices::besideAnotherProgramsAdb()
 {
     // Another program's adb replaces the server every 300 ms, and this program's replaces it
     // back; the install takes longer than that.
-    QJsonObject slow = Bench::pico("PA1");
-    slow.insert("installMs", 1500);
-    QJsonObject scenario = Bench::simulated({slow});
-    scenario.insert("otherAdbPollsMs", 300);
-    Bench bench(scenario);
+    Bench bench(with(Bench::simulated({with(Bench::pico("PA1"), {{"installMs", 1500}})}),
+                     {{"otherAdbPollsMs", 300}}));
     CBrelvoPico *window = bench.window();
     window->show();
     const QString connected = "I Pico headset connected: Pico 4 (PA1).";

@@ -37,17 +37,13 @@ void TestExit::endsAtOnce_data()
     QTest::addColumn<QStringList>("stopped"); // the start of the command that Close stopped
     QTest::addColumn<bool>("serverStarted"); // by one of the program's commands
 
-    QJsonObject neo2Device = Bench::pico("N2", "Pico Neo 2");
-    neo2Device.insert("installMs", 60000);
-    const QJsonObject neo2 = Bench::simulated({neo2Device});
-    QJsonObject slowDevice = Bench::pico("P4", "Pico 4");
-    slowDevice.insert("latencyMs", 60000);
-    const QJsonObject slow = Bench::simulated({slowDevice});
-    QJsonObject otherServer = neo2;
-    otherServer.insert("noticesAt", QJsonArray{0});
+    const QJsonObject neo2 =
+            Bench::simulated({with(Bench::pico("N2", "Pico Neo 2"), {{"installMs", 60000}})});
+    const QJsonObject slow =
+            Bench::simulated({with(Bench::pico("P4", "Pico 4"), {{"latencyMs", 60000}})});
+    const QJsonObject otherServer = with(neo2, {{"noticesAt", QJsonArray{0}}});
     // No server runs: the first listing starts it, slowly as on Windows.
-    QJsonObject coldStart = neo2;
-    coldStart.insert("serverStartMs", 1500);
+    const QJsonObject coldStart = with(neo2, {{"serverStartMs", 1500}});
     const QString starting = "I Starting Rivi Ravazov";
     const QString installing = "I Installing package, please wait ...";
     QTest::newRow("Close during an install")

@@ -34,10 +34,9 @@ QJsonObject table()
 }
 
 // An emulated device as the fake simulates it, with what differs on it.
-QJsonObject simulated(QJsonObject emulated, const QJsonObject &with = {})
+QJsonObject simulated(const QJsonObject &profile, const QJsonObject &changes = {})
 {
-    for (auto it = with.begin(); it != with.end(); ++it)
-        emulated.insert(it.key(), it.value());
+    const QJsonObject emulated = with(profile, changes);
     const QJsonValue authorized = emulated.value("authorized");
     // A device without the shell protocol lists no features; one that says nothing has them all.
     // (Qt 6.8 reads a missing value compared with an array as an empty array.)

@@ -70,22 +70,6 @@ void TestHostile::checkRemovalsStayInside() const
     }
 }
 
-// Every command but the device listing (and those that start as spared do after the serial)
-// gets the same answer.
-static QJsonObject everyQueryAnswers(const QJsonObject &answer, const QJsonObject &device,
-                                     const QList<QStringList> &spared = {})
-{
-    QJsonArray rules;
-    for (const QStringList &command : spared)
-        rules << QJsonObject{
-                {"prefix", QJsonArray::fromStringList(QStringList{"-s", "PA1"} + command)},
-                {"responses", QJsonArray{}}};
-    rules << QJsonObject{{"prefix", QJsonArray{"-s", "PA1"}}, {"responses", QJsonArray{answer}}};
-    QJsonObject scenario = Bench::simulated({device});
-    scenario.insert("rules", rules);
-    return scenario;
-}
-
 static QJsonObject bytes(const QByteArray &out, int repeat = 1)
 {
     return {{"stdoutBase64", QString::fromLatin1(out.toBase64())}, {"stdoutRepeat", repeat}};
@@ -134,18 +118,17 @@ void TestHostile::uninstallAnswers()
     QFETCH(bool, packageQueryToo);
     QFETCH(QStringList, lines);
     QFETCH(QJsonObject, uninstallAnswer);
-    QJsonObject device = Bench::pico("PA1");
-    device.insert("packages", QJsonArray{package});
-    QList<QStringList> spared = {{"uninstall"}};
+    // Every command after the listing gets the same answer, but the uninstall (and the package
+    // query, where the headset answers it).
+    QJsonArray rules;
+    if (!uninstallAnswer.isEmpty())
+        rules << Bench::rule({"-s", "PA1", "uninstall", package}, uninstallAnswer);
+    rules << Bench::startingWith({"-s", "PA1", "uninstall"}, {});
     if (!packageQueryToo)
-        spared << QStringList{"shell", "pm"};
-    QJsonObject scenario = everyQueryAnswers(answer, device, spared);
-    if (!uninstallAnswer.isEmpty()) {
-        QJsonArray rules = scenario.value("rules").toArray();
-        rules.prepend(Bench::rule({"-s", "PA1", "uninstall", package}, uninstallAnswer));
-        scenario.insert("rules", rules);
-    }
-    QCOMPARE(click(scenario, "uninstallPushButton"), lines);
+        rules << Bench::startingWith({"-s", "PA1", "shell", "pm"}, {});
+    rules << Bench::startingWith({"-s", "PA1"}, {answer});
+    const QJsonObject device = with(Bench::pico("PA1"), {{"packages", QJsonArray{package}}});
+    QCOMPARE(click(Bench::simulated({device}, rules), "uninstallPushButton"), lines);
 }
 
 void TestHostile::unplugged_data()
@@ -188,12 +171,12 @@ void TestHostile::unplugged()
     QFETCH(int, after);
     QFETCH(QStringList, lines);
 
-    QJsonObject device = Bench::pico("PA1");
-    if (action == "uninstall")
-        device.insert("packages", QJsonArray{package});
-    QJsonObject scenario = Bench::simulated({device});
-    scenario.insert("vanishAfter", after);
-    QCOMPARE(click(scenario, action == "install" ? "installPushButton" : "uninstallPushButton"),
+    const bool install = action == "install";
+    const QJsonObject device = install
+            ? Bench::pico("PA1")
+            : with(Bench::pico("PA1"), {{"packages", QJsonArray{package}}});
+    QCOMPARE(click(with(Bench::simulated({device}), {{"vanishAfter", after}}),
+                   install ? "installPushButton" : "uninstallPushButton"),
              lines);
     // Nothing is ever sent with an empty serial.
     for (const QStringList &call : bench->journal())
@@ -235,10 +218,8 @@ void TestHostile::memoryStaysBounded()
     const QJsonObject flood{
             {"stdoutBase64", QString::fromLatin1(QByteArray(65536, 'A').toBase64())},
             {"stdoutRepeat", 6400}};
-    QJsonObject scenario = Bench::simulated({Bench::pico("PA1")});
-    scenario.insert("rules",
-                    QJsonArray{QJsonObject{{"prefix", QJsonArray::fromStringList(command)},
-                                           {"responses", QJsonArray{flood}}}});
+    const QJsonObject scenario =
+            Bench::simulated({Bench::pico("PA1")}, {Bench::startingWith(command, {flood})});
     bench->window(); // the window's own memory is not what is measured
     // Writing 5 to clear_refs starts the peak afresh.
     QFile clear("/proc/self/clear_refs");

@@ -136,16 +136,16 @@ void TestInstall::adbAnswers_data()
 
     const int all = Bench::AllApks;
     const QJsonObject neo2 = Bench::pico("N2", "Pico Neo 2");
-    QJsonObject olderG2 = Bench::pico("G2", "Pico G2 4K", "4.8.19", false);
-    olderG2.insert("oldShell", true);
+    const QJsonObject olderG2 =
+            with(Bench::pico("G2", "Pico G2 4K", "4.8.19", false), {{"oldShell", true}});
     const QStringList g2Lines = {installing, "I PICO OS version: 4.8.19",
                                  "I Device model: Pico G2 4K", legacyLine};
     const QJsonObject phone{{"serial", "PHONE"}, {"state", "device"}, {"model", "Pixel 7"}};
     const QJsonObject emulator{{"serial", "emulator-5554"}, {"state", "device"}, {"model", "sdk"}};
-    QJsonObject notices = Bench::simulated({neo2});
-    notices.insert("noticesAt", QJsonArray{0, 1, 2});
-    QJsonObject refusing = olderG2;
-    refusing.insert("installResult", "INSTALL_FAILED_INSUFFICIENT_STORAGE");
+    const QJsonObject notices =
+            with(Bench::simulated({neo2}), {{"noticesAt", QJsonArray{0, 1, 2}}});
+    const QJsonObject refusing =
+            with(olderG2, {{"installResult", "INSTALL_FAILED_INSUFFICIENT_STORAGE"}});
     const QJsonArray changing = {Bench::reply(listingHeader + readyLine("N2", "Pico_Neo_2")),
                                  Bench::reply(listingHeader + readyLine("PHONE", "Pixel_7"))};
 
@@ -168,11 +168,9 @@ void TestInstall::adbAnswers_data()
             << Bench::simulated({Bench::pico("X1", "", "", true)}) << all
             << QStringList{installing, openXrLine, installed, onHeadset()} << "BrelvoVRViewer.apk";
 
-    QJsonObject windowsLineEnds = Bench::simulated({neo2});
-    windowsLineEnds.insert("crlf", true);
     QTest::newRow("Windows line ends")
-            << windowsLineEnds << all << QStringList{installing, installed, onHeadset()}
-            << "BrelvoVRViewer-Pico2.apk";
+            << with(Bench::simulated({neo2}), {{"crlf", true}}) << all
+            << QStringList{installing, installed, onHeadset()} << "BrelvoVRViewer-Pico2.apk";
     QTest::newRow("another program's adb server")
             << notices << all << QStringList{installing, installed, onHeadset(), otherAdbAdvice}
             << "BrelvoVRViewer-Pico2.apk";
@@ -216,9 +214,7 @@ void TestInstall::adbAnswers_data()
     // The install's own verdicts, as adb gives them. The canned install leaves the headset
     // without the app, so the last line names no version.
     const auto answered = [&neo2](const QJsonObject &answer) {
-        const QJsonObject prefix{{"prefix", QJsonArray{"-s", "N2", "install"}},
-                                 {"responses", QJsonArray{answer}}};
-        return Bench::simulated({neo2}, {prefix});
+        return Bench::simulated({neo2}, {Bench::startingWith({"-s", "N2", "install"}, {answer})});
     };
     QTest::newRow("install-success")
             << answered(Bench::replay("install-success")) << all
@@ -288,18 +284,15 @@ void TestInstall::unansweredQuestions()
     QFETCH(QStringList, lines);
     const QString tag = QTest::currentDataTag();
     const bool hangs = tag.contains("in time");
-    QJsonObject a8110 = Bench::pico("PA8110", "A8110");
-    a8110.insert("product", "A8110");
-    a8110.insert("device", "A8110");
-    QJsonObject device = question.value(1) == "P4" ? Bench::pico("P4") : a8110;
-    device.insert("oldShell", tag.contains("no byte"));
+    const QJsonObject a8110 =
+            with(Bench::pico("PA8110", "A8110"), {{"product", "A8110"}, {"device", "A8110"}});
+    const QJsonObject device = with(question.value(1) == "P4" ? Bench::pico("P4") : a8110,
+                                    {{"oldShell", tag.contains("no byte")}});
     const QJsonObject answer = hangs ? QJsonObject{{"hang", true}}
             : tag.contains("crashes")
             ? QJsonObject{{"stdout", "/system/lib64/libopenxr_forwardloader.so\n"}, {"crash", true}}
             : Bench::reply("", "", tag.contains("no byte") ? 0 : 255);
-    Bench bench(Bench::simulated({device},
-                                 {QJsonObject{{"prefix", QJsonArray::fromStringList(question)},
-                                              {"responses", QJsonArray{answer}}}}));
+    Bench bench(Bench::simulated({device}, {Bench::startingWith(question, {answer})}));
     bench.window()->setAdbTimeout(1500);
     QCOMPARE(bench.click("installPushButton"), lines);
     // Nothing is installed, nothing more is asked, and the wait counted while adb did not answer.
@@ -316,8 +309,7 @@ void TestInstall::adbCannotStart()
     // adb answers both detections, then cannot be run any more (as when security software
     // steps in).
     const QString neo2 = listingHeader + readyLine("N2", "Pico_Neo_2");
-    QJsonObject breaks = Bench::reply(neo2);
-    breaks.insert("breakAdb", true);
+    const QJsonObject breaks = with(Bench::reply(neo2), {{"breakAdb", true}});
     Bench bench(Bench::rules({Bench::rule(devices, QJsonArray{Bench::reply(neo2), breaks})}));
     QCOMPARE(bench.click("installPushButton"),
              (QStringList{installing,
@@ -331,9 +323,7 @@ void TestInstall::adbCannotStart()
 
 void TestInstall::waitingLineCountsTheSeconds()
 {
-    QJsonObject device = Bench::pico("N2", "Pico Neo 2");
-    device.insert("installMs", 2500);
-    Bench bench(Bench::simulated({device}));
+    Bench bench(Bench::simulated({with(Bench::pico("N2", "Pico Neo 2"), {{"installMs", 2500}})}));
     bench.window()->setLongWait(1000);
 
     QList<bool> during;

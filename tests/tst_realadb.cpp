@@ -44,7 +44,7 @@ private:
     void makeBench();
     QString adb(const QStringList &args, int *exitCode = nullptr) const;
     // Starts an emulated headset and has the server connect to it, until adb lists it so.
-    QString connectHeadset(QJsonObject profile, const QString &state = "device");
+    QString connectHeadset(const QJsonObject &device, const QString &state = "device");
     QString installedApk(const QString &serial) const;
     // This machine's Python, for free ports and whether the server listens (not every Qt for
     // Windows has its network module): a program that writes its answer to out. Under Wine, a
@@ -152,13 +152,14 @@ QString TestRealAdb::adb(const QStringList &args, int *exitCode) const
     return QString::fromUtf8(process.readAll());
 }
 
-QString TestRealAdb::connectHeadset(QJsonObject profile, const QString &state)
+QString TestRealAdb::connectHeadset(const QJsonObject &device, const QString &state)
 {
     const QString ready = hostFile(QStringLiteral("ready-%1").arg(++headsets));
-    profile.insert("port", 0);
-    profile.insert("headsetProgram", HEADSET_PROGRAM);
-    profile.insert("readyFile", ready);
-    profile.insert("leaseFile", hostFile("lease"));
+    const QJsonObject profile = with(device,
+                                     {{"port", 0},
+                                      {"headsetProgram", HEADSET_PROGRAM},
+                                      {"readyFile", ready},
+                                      {"leaseFile", hostFile("lease")}});
     // The server holds its port before the headset asks for a free one, which could otherwise be
     // the same: adb would then talk to the headset as to its server, and wait for ever.
     adb({"start-server"});
@@ -262,8 +263,7 @@ void TestRealAdb::installShowsTheShareSent()
     // 24 MB that the headset takes at 6 MiB/s: four seconds in which the wait line says how much
     // adb has sent, looked at as the window updates it. adb reads a few MB ahead of the headset,
     // so a smaller APK leaves room for one share only on a busy machine.
-    QJsonObject profile = pico4;
-    profile.insert("installRate", 6 << 20);
+    const QJsonObject profile = with(pico4, {{"installRate", 6 << 20}});
     const int size = 24 << 20;
     QFile apk(bench->path("BrelvoVRViewer.apk"));
     QVERIFY(apk.open(QIODevice::WriteOnly) && apk.write(QByteArray(size, 'x')) == size);
@@ -302,15 +302,13 @@ void TestRealAdb::installShowsTheShareSent()
 
 void TestRealAdb::uninstallTwice()
 {
-    QJsonObject profile = pico4;
-    profile.insert("packages", QJsonArray{package});
-    QJsonObject files = profile.value("files").toObject();
+    QJsonObject files = pico4.value("files").toObject();
     // The app's folders with what they hold, and its one file.
     for (const QString &path : dataPaths(storage))
         files.insert(path.endsWith(".txt") ? path : path + "/data.bin", "data");
     files.insert(storage + "/DCIM/photo.jpg", "keep");
-    profile.insert("files", files);
-    const QString serial = connectHeadset(profile);
+    const QString serial =
+            connectHeadset(with(pico4, {{"packages", QJsonArray{package}}, {"files", files}}));
     QVERIFY(!serial.isEmpty());
 
     QCOMPARE(bench->click("uninstallPushButton"), (QStringList{uninstalling, uninstalled}));
@@ -326,9 +324,7 @@ void TestRealAdb::uninstallTwice()
 
 void TestRealAdb::headsetLostDuringTheInstall()
 {
-    QJsonObject profile = pico4;
-    profile.insert("dropDuringInstall", true);
-    const QString serial = connectHeadset(profile);
+    const QString serial = connectHeadset(with(pico4, {{"dropDuringInstall", true}}));
     QVERIFY(!serial.isEmpty());
     const QStringList lines = bench->click("installPushButton");
     QCOMPARE(lines.mid(0, 4),
@@ -346,10 +342,10 @@ void TestRealAdb::headsetLostDuringTheInstall()
 
 void TestRealAdb::headsetLostDuringThePackageQuery()
 {
-    QJsonObject profile = pico4;
-    profile.insert("packages", QJsonArray{package});
-    profile.insert("dropOn", "pm list packages");
-    QVERIFY(!connectHeadset(profile).isEmpty());
+    QVERIFY(!connectHeadset(
+                     with(pico4,
+                          {{"packages", QJsonArray{package}}, {"dropOn", "pm list packages"}}))
+                     .isEmpty());
     // The client answers the dropped query as an empty success, which must not read as "not
     // installed" while the app is still on the headset.
     QCOMPARE(bench->click("uninstallPushButton"),
@@ -394,10 +390,8 @@ void TestRealAdb::closeDuringTheInstall()
 {
     // A build under way for seconds, far bigger than what the sockets between the client, the
     // server and the device hold: what they hold still arrives after the client is gone.
-    QJsonObject profile = pico4;
-    profile.insert("installMs", 25);
     const QString events = hostFile("events");
-    profile.insert("eventsFile", events);
+    const QJsonObject profile = with(pico4, {{"installMs", 25}, {"eventsFile", events}});
     QFile apk(bench->path("BrelvoVRViewer.apk"));
     QVERIFY(apk.open(QIODevice::WriteOnly) && apk.write(QByteArray(40 << 20, 'x')) == 40 << 20);
     apk.close();

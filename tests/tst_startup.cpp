@@ -94,9 +94,8 @@ void TestStartup::findsItsFilesFromAnotherFolder()
 
 void TestStartup::shownBeforeAdbAnswers()
 {
-    QJsonObject slowListing = Bench::replay("devices-pico4");
-    slowListing.insert("delayMs", 1500);
-    Bench bench(Bench::rules({Bench::rule(devices, slowListing)}));
+    Bench bench(Bench::rules(
+            {Bench::rule(devices, with(Bench::replay("devices-pico4"), {{"delayMs", 1500}}))}));
     CBrelvoPico *window = bench.window();
     auto *install = window->findChild<QWidget *>("installPushButton");
 

@@ -98,12 +98,10 @@ void TestUninstall::answers_data()
     const QString refused =
             "E Error uninstalling Package: Failure [DELETE_FAILED_DEVICE_POLICY_MANAGER]";
     const QJsonObject policy{{"uninstallResult", "DELETE_FAILED_DEVICE_POLICY_MANAGER"}};
-    QJsonObject olderPolicy = policy;
-    olderPolicy.insert("oldShell", true);
     QTest::newRow("refused") << policy << none << QJsonObject()
                              << QStringList{uninstalling, refused, devicePolicyAdvice};
     QTest::newRow("refused by older firmware")
-            << olderPolicy << none << QJsonObject()
+            << with(policy, oldShell) << none << QJsonObject()
             << QStringList{uninstalling, refused, devicePolicyAdvice};
     QTest::newRow("not installed")
             << QJsonObject{{"packages", QJsonArray{"com.android.settings"}}} << none
@@ -119,14 +117,10 @@ void TestUninstall::answers()
     QFETCH(QStringList, question);
     QFETCH(QJsonObject, answer);
     QFETCH(QStringList, lines);
-    QJsonObject device = installedPico();
-    for (auto it = headset.begin(); it != headset.end(); ++it)
-        device.insert(it.key(), it.value());
-    QJsonArray rules;
-    if (!answer.isEmpty())
-        rules << QJsonObject{{"prefix", QJsonArray::fromStringList(question)},
-                             {"responses", QJsonArray{answer}}};
-    Bench bench(Bench::simulated({device}, rules));
+    const QJsonObject device = with(installedPico(), headset);
+    Bench bench(Bench::simulated(
+            {device},
+            answer.isEmpty() ? QJsonArray() : QJsonArray{Bench::startingWith(question, {answer})}));
     // A short bound where adb hangs; elsewhere the real one, for a slow machine's sake.
     if (answer.value("hang").toBool())
         bench.window()->setAdbTimeout(1500);

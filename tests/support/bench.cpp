@@ -270,6 +270,11 @@ QJsonObject Bench::rule(const QStringList &args, const QJsonArray &responses)
     return QJsonObject{{"args", QJsonArray::fromStringList(args)}, {"responses", responses}};
 }
 
+QJsonObject Bench::startingWith(const QStringList &args, const QJsonArray &responses)
+{
+    return QJsonObject{{"prefix", QJsonArray::fromStringList(args)}, {"responses", responses}};
+}
+
 QJsonObject Bench::catchAll(const QJsonObject &response)
 {
     return QJsonObject{{"args", "*"}, {"responses", QJsonArray{response}}};
@@ -307,6 +312,13 @@ QJsonObject Bench::simulated(const QJsonArray &devices, const QJsonArray &rules)
     if (!rules.isEmpty())
         scenario.insert("rules", rules);
     return scenario;
+}
+
+QJsonObject with(QJsonObject object, const QJsonObject &changes)
+{
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
 }
 
 QString adbCapturePath(const QString &name)

@@ -64,6 +64,8 @@ public:
     {
         return rule(args, QJsonArray{response});
     }
+    // For the commands that start with these arguments; no responses: the devices answer.
+    static QJsonObject startingWith(const QStringList &args, const QJsonArray &responses);
     static QJsonObject catchAll(const QJsonObject &response);
     static QJsonObject listing(const QString &text) { return rule({"devices", "-l"}, reply(text)); }
     static QJsonObject rules(const QJsonArray &rules) { return {{"rules", rules}}; }
@@ -89,6 +91,9 @@ private:
     QString previousDir;
     std::unique_ptr<CBrelvoPico> theWindow;
 };
+
+// The object with these members added, or in place of its own.
+QJsonObject with(QJsonObject object, const QJsonObject &changes);
 
 // A capture of the real adb client, kept in tests/data/adb/<name>.json.
 struct AdbCapture
