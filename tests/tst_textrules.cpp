@@ -31,6 +31,7 @@ static QString detected(const HeadsetChoice &choice)
 {
     static const char *const kinds[] = {"adb failed", "none",       "not ready", "ready",
                                         "several",    "not a Pico", "no answer"};
+    static_assert(std::size(kinds) == HeadsetChoice::NoAnswer + 1, "a word for each kind");
     QString words = QString::fromLatin1(kinds[choice.kind]);
     if (!choice.headset.serial.isEmpty())
         words += ' ' + choice.headset.serial;
