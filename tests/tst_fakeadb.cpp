@@ -33,10 +33,9 @@ QJsonObject table()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// An emulated device as the fake simulates it, with what differs on it.
-QJsonObject simulated(const QJsonObject &profile, const QJsonObject &changes = {})
+// An emulated device as the fake simulates it.
+QJsonObject simulated(const QJsonObject &emulated)
 {
-    const QJsonObject emulated = with(profile, changes);
     const QJsonValue authorized = emulated.value("authorized");
     // A device without the shell protocol lists no features; one that says nothing has them all.
     // (Qt 6.8 reads a missing value compared with an array as an empty array.)
@@ -123,8 +122,8 @@ void TestFakeAdb::heldToTheCaptures()
         devices << simulated(emulated.value(name.toString()).toObject());
     QStringList args = real.command.split(' ').mid(1);
     if (made.contains("on"))
-        devices << simulated(emulated.value(made.value("on").toString()).toObject(),
-                             made.value("with").toObject());
+        devices << simulated(with(emulated.value(made.value("on").toString()).toObject(),
+                                  made.value("with").toObject()));
     const QJsonObject follow = made.value("follow").toObject();
     for (const QJsonValue &name : follow.value("staying").toArray())
         devices << simulated(emulated.value(name.toString()).toObject());
