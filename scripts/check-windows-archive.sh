@@ -53,9 +53,11 @@ done
 run() {
     local until=$1 then=$2
     rm -f "$work/messages.txt"
-    # The program must find its libraries beside it, not on a search path of the build.
+    # The program must find its libraries beside it, not on a search path of the build. Without
+    # -noreset the server resets whenever its last client leaves, and a program that connects
+    # just then finds no display (as smoke.sh found).
     env -u WINEPATH WINEQT_LOGGING_RULES="brelvo.log.info=true" WINEQT_FORCE_STDERR_LOGGING=1 \
-        xvfb-run -a -s "-screen 0 800x700x24" bash -c '
+        xvfb-run -a -s "-screen 0 800x700x24 -noreset" bash -c '
         cd "$1" && wine "$2" 2>"$3" &
         messages=$3
         wait_for() { for _ in $(seq 300); do grep -q "$1" "$messages" 2>/dev/null && return; sleep 0.2; done; }
