@@ -247,83 +247,75 @@ void TestTextRules::headsetLines_data()
     const QString pixel = "P1 device usb:1-2 product:panther model:Pixel_7 device:panther\n";
     const QString cannotFind = "Cannot find the Pico headset! -> Please make sure that it is "
                                "connected and has USB debugging enabled.";
-    QTest::newRow("unauthorized")
-            << "PA1 unauthorized usb:1-1\n"
-            << "" << true
-            << "A headset is connected but has not allowed USB debugging yet. -> Please put it on "
-               "and allow USB debugging for this computer."
-            << "Device is NOT Authorized! -> Please allow USB debugging on the Pico headset and "
-               "try again."
-            << "not-authorized";
-    QTest::newRow("offline")
-            << "PA1 offline\n"
-            << "" << true
-            << "The Pico headset does not answer (adb lists it as offline). -> Please reconnect it."
-            << "The Pico headset does not answer (adb lists it as offline). -> Please reconnect it "
-               "and try again."
-            << "reconnect";
-    QTest::newRow("no permissions")
-            << "PA1 no permissions (missing udev rules? user is in the plugdev group); see "
-               "[http://developer.android.com/tools/device.html] usb:1-1\n"
-            << "" << true
-            << "adb may not use the Pico headset's USB connection (adb lists it as \"no "
-               "permissions\"). -> Please add the udev rule for it."
-            << "adb may not use the Pico headset's USB connection (adb lists it as \"no "
-               "permissions\"). -> Please add the udev rule for it and try again."
-            << "udev";
-    QTest::newRow("recovery")
-            << "PA1 recovery usb:1-1\n"
-            << "" << true
-            << "The Pico headset is not ready (adb lists it as recovery). -> Please restart it."
-            << "The Pico headset is not ready (adb lists it as recovery). -> Please restart it and "
-               "try again."
-            << "not-ready";
-    QTest::newRow("none yet") << ""
-                              << "" << false
-                              << "No headset is connected yet. -> Please connect the Pico headset "
-                                 "by USB, with developer mode and USB debugging turned on."
-                              << cannotFind << "not-found";
-    QTest::newRow("none any more")
-            << ""
-            << "" << true << "The headset was disconnected." << cannotFind << "not-found";
-    QTest::newRow("several")
-            << pixel + "emulator-5554 device product:sdk model:sdk device:generic\n"
-            << "" << true
-            << "Several Android devices are connected: Pixel 7 (P1), sdk (emulator-5554). -> "
-               "Please unplug all but the Pico headset before you install or uninstall."
-            << "Several Android devices are connected: Pixel 7 (P1), sdk (emulator-5554). -> "
-               "Please unplug all but the Pico headset and try again."
-            << "";
-    QTest::newRow("not a Pico")
-            << pixel << "P1=Google" << true
-            << "Pixel 7 (P1) is not a Pico headset. -> Please connect the Pico headset by USB, "
-               "with developer mode and USB debugging turned on."
-            << "Pixel 7 (P1) is not a Pico headset. -> Please connect the Pico headset by USB and "
-               "try again."
-            << "not-found";
-    QTest::newRow("no answer")
-            << pixel << "P1=?" << true
-            << "Pixel 7 (P1) does not answer. -> Please unplug it and plug it in again."
-            << "Pixel 7 (P1) does not answer. -> Please unplug it, plug it in again and try again."
-            << "no-answer";
-    QTest::newRow("Pico") << pico << "" << true << "Pico headset connected: Pico 4 (PA1)."
-                          << ""
-                          << "";
-    QTest::newRow("Pico by its answer, also wireless, beside a phone")
-            << "PA1 device usb:1-1 product:A8110 model:A8110 device:A8110\n192.168.1.20:5555 "
-               "device product:A8110 model:A8110 device:A8110\n"
-                    + pixel
-            << "PA1=Pico P1=Google" << true
-            << "Pico headset connected: Pico 4 (A8110, PA1). It is also connected wirelessly. "
-               "Other Android devices are connected too."
-            << ""
-            << "";
-    QTest::newRow("maker unknown")
-            << pixel << "P1=" << true
-            << "Android device connected: Pixel 7 (P1). It does not say who made it; the program "
-               "takes it for the headset."
-            << ""
-            << "";
+    const QString several = "Several Android devices are connected: Pixel 7 (P1), sdk "
+                            "(emulator-5554). -> Please unplug all but the Pico headset";
+    struct Row
+    {
+        const char *name;
+        QString listing, makers;
+        bool listedBefore;
+        QString status, action, advice;
+    };
+    const Row rows[] = {
+            {"unauthorized", "PA1 unauthorized usb:1-1\n", "", true,
+             "A headset is connected but has not allowed USB debugging yet. -> Please put it on "
+             "and allow USB debugging for this computer.",
+             "Device is NOT Authorized! -> Please allow USB debugging on the Pico headset and try "
+             "again.",
+             "not-authorized"},
+            {"offline", "PA1 offline\n", "", true,
+             "The Pico headset does not answer (adb lists it as offline). -> Please reconnect it.",
+             "The Pico headset does not answer (adb lists it as offline). -> Please reconnect it "
+             "and try again.",
+             "reconnect"},
+            {"no permissions",
+             "PA1 no permissions (missing udev rules? user is in the plugdev group); see "
+             "[http://developer.android.com/tools/device.html] usb:1-1\n",
+             "", true,
+             "adb may not use the Pico headset's USB connection (adb lists it as \"no "
+             "permissions\"). -> Please add the udev rule for it.",
+             "adb may not use the Pico headset's USB connection (adb lists it as \"no "
+             "permissions\"). -> Please add the udev rule for it and try again.",
+             "udev"},
+            {"recovery", "PA1 recovery usb:1-1\n", "", true,
+             "The Pico headset is not ready (adb lists it as recovery). -> Please restart it.",
+             "The Pico headset is not ready (adb lists it as recovery). -> Please restart it and "
+             "try again.",
+             "not-ready"},
+            {"none yet", "", "", false,
+             "No headset is connected yet. -> Please connect the Pico headset by USB, with "
+             "developer mode and USB debugging turned on.",
+             cannotFind, "not-found"},
+            {"none any more", "", "", true, "The headset was disconnected.", cannotFind,
+             "not-found"},
+            {"several", pixel + "emulator-5554 device product:sdk model:sdk device:generic\n", "",
+             true, several + " before you install or uninstall.", several + " and try again.", ""},
+            {"not a Pico", pixel, "P1=Google", true,
+             "Pixel 7 (P1) is not a Pico headset. -> Please connect the Pico headset by USB, with "
+             "developer mode and USB debugging turned on.",
+             "Pixel 7 (P1) is not a Pico headset. -> Please connect the Pico headset by USB and "
+             "try again.",
+             "not-found"},
+            {"no answer", pixel, "P1=?", true,
+             "Pixel 7 (P1) does not answer. -> Please unplug it and plug it in again.",
+             "Pixel 7 (P1) does not answer. -> Please unplug it, plug it in again and try again.",
+             "no-answer"},
+            {"Pico", pico, "", true, "Pico headset connected: Pico 4 (PA1).", "", ""},
+            {"Pico by its answer, also wireless, beside a phone",
+             "PA1 device usb:1-1 product:A8110 model:A8110 device:A8110\n192.168.1.20:5555 "
+             "device product:A8110 model:A8110 device:A8110\n"
+                     + pixel,
+             "PA1=Pico P1=Google", true,
+             "Pico headset connected: Pico 4 (A8110, PA1). It is also connected wirelessly. Other "
+             "Android devices are connected too.",
+             "", ""},
+            {"maker unknown", pixel, "P1=", true,
+             "Android device connected: Pixel 7 (P1). It does not say who made it; the program "
+             "takes it for the headset.",
+             "", ""}};
+    for (const Row &row : rows)
+        QTest::newRow(row.name) << row.listing << row.makers << row.listedBefore << row.status
+                                << row.action << row.advice;
 }
 
 void TestTextRules::headsetLines()
