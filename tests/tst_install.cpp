@@ -52,50 +52,34 @@ void TestInstall::earlyStops_data()
     }
     // The line and advice of each headset state are the table's (tst_textrules); this is the
     // action stopping with them, having asked nothing more.
-    QTest::newRow("not authorized")
-            << "installPushButton" << true << all
-            << Bench::rules({Bench::listing(adbCapture("devices-unauthorized").out)})
-            << notAuthorized << Calls{devices};
-    QTest::newRow("adb crashes")
-            << "installPushButton" << true << all
-            << Bench::rules({Bench::rule(devices, QJsonObject{{"crash", true}})})
-            << QStringList{"E Error: adb stopped unexpectedly while looking for the headset. -> "
-                           "Please check that the tools folder beside the program is complete, "
-                           "and try again."}
-            << Calls{devices};
-    QTest::newRow("adb's server cannot start")
-            << "installPushButton" << true
-            << all
-            // the last lines of what the real adb says then
-            << Bench::rules({Bench::rule(devices,
-                                         Bench::reply("",
-                                                      "* failed to start daemon\nadb: failed to "
-                                                      "check server version: cannot connect to "
-                                                      "daemon\n",
-                                                      1))})
-            << QStringList{"E Error: adb could not look for the headset. -> Please close other "
-                           "programs that use adb, or restart the computer, and try again.",
-                           "E * failed to start daemon",
-                           "E adb: failed to check server version: cannot connect to daemon",
-                           adbServiceAdvice}
-            << Calls{devices};
-    QTest::newRow("adb prints nothing")
-            << "installPushButton" << true << all
-            << Bench::rules({Bench::catchAll(Bench::reply(""))}) << notFound << Calls{devices};
+    const auto stop = [](const char *name, const QJsonObject &rule, const QStringList &lines) {
+        QTest::newRow(name) << "installPushButton" << true << int(Bench::AllApks)
+                            << Bench::rules({rule}) << lines << Calls{devices};
+    };
     const QString lookFailed = "E Error: adb could not look for the headset. -> Please close "
                                "other programs that use adb, or restart the computer, and try "
                                "again.";
-    QTest::newRow("adb ends with an exit code and says nothing")
-            << "installPushButton" << true << all
-            << Bench::rules({Bench::rule(devices, Bench::reply("", "", 1))})
-            << QStringList{lookFailed, "E adb ended with exit code 1."} << Calls{devices};
-    QTest::newRow("adb does not answer")
-            << "installPushButton" << true << all
-            << Bench::rules({Bench::rule(devices, QJsonObject{{"hang", true}})})
-            << QStringList{"E Error: adb did not answer within 1 second. -> Please close other "
-                           "programs that use adb, or restart the computer, and try again.",
-                           noAnswerAdvice}
-            << Calls{devices};
+    stop("not authorized", Bench::listing(adbCapture("devices-unauthorized").out), notAuthorized);
+    stop("adb crashes", Bench::rule(devices, QJsonObject{{"crash", true}}),
+         {"E Error: adb stopped unexpectedly while looking for the headset. -> Please check that "
+          "the tools folder beside the program is complete, and try again."});
+    // the last lines of what the real adb says then
+    stop("adb's server cannot start",
+         Bench::rule(devices,
+                     Bench::reply("",
+                                  "* failed to start daemon\nadb: failed to check server "
+                                  "version: cannot connect to daemon\n",
+                                  1)),
+         {lookFailed, "E * failed to start daemon",
+          "E adb: failed to check server version: cannot connect to daemon", adbServiceAdvice});
+    stop("adb prints nothing", Bench::catchAll(Bench::reply("")), notFound);
+    stop("adb ends with an exit code and says nothing",
+         Bench::rule(devices, Bench::reply("", "", 1)),
+         {lookFailed, "E adb ended with exit code 1."});
+    stop("adb does not answer", Bench::rule(devices, QJsonObject{{"hang", true}}),
+         {"E Error: adb did not answer within 1 second. -> Please close other programs that use "
+          "adb, or restart the computer, and try again.",
+          noAnswerAdvice});
 }
 
 void TestInstall::earlyStops()
