@@ -79,7 +79,6 @@ void TestDevices::headsetOnlyItsAnswerNames_data()
     QTest::addColumn<QString>("usingLine");
     QTest::addColumn<Calls>("asked");
 
-    const QString picoAsked = "-s " + usbSerial + " shell getprop ro.product.manufacturer";
     const auto a8110Also = [](const QString &alias) {
         return with(a8110(), {{"alsoListedAs", alias}});
     };
